@@ -1,0 +1,75 @@
+#include "messageboxes.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace Ranvo {
+
+namespace {
+
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    // Texts can carry what a device or the system said: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+void ShowInformation(QWidget *parent, const QString &text)
+{
+    showBox(parent, QMessageBox::Information, u"Information"_s, text);
+}
+
+void ShowError(QWidget *parent, const QString &text)
+{
+    showBox(parent, QMessageBox::Critical, u"Error"_s, text);
+}
+
+void ShowApplicationError(QWidget *parent, const QString &text)
+{
+    showBox(parent, QMessageBox::Critical, ApplicationTitle(), WithClosingFullStop(text));
+}
+
+QString ApplicationTitle(QStringView programPath)
+{
+    QStringView name = programPath;
+    if (const qsizetype separator = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')); separator >= 0)
+        name = name.sliced(separator + 1);
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return {};
+    return name.first(1).toString() + name.sliced(1).toString().toLower();
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString WithClosingFullStop(const QString &text)
+{
+    if (!text.isEmpty() && text.back() > u'.')
+        return text + u'.';
+    return text;
+}
+
+QString StartupFailureText(const QString &exceptionClass, const QString &module, quintptr address,
+                           const QString &message)
+{
+    return u"Exception %1 in module %2 at %3.\n%4\n"_s.arg(exceptionClass, module,
+                                                           u"%1"_s.arg(qulonglong(address), 8, 16, QChar(u'0')).toUpper(),
+                                                           WithClosingFullStop(message));
+}
+
+void ShowStartupFailure(const QString &text)
+{
+    showBox(nullptr, QMessageBox::Critical, u"Application Error"_s, text);
+}
+
+} // namespace Ranvo

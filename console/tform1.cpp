@@ -1,0 +1,270 @@
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include "devicerow.h"
+#include "messageboxes.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+namespace {
+
+constexpr int RowHeight = 18;
+constexpr int AcknowledgementTimeoutMs = 1000;
+constexpr std::array ColumnWidths{179, 113, 123};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    setObjectName(u"Form1"_s);
+    setFixedSize(size());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(TAboutBox::programIcon());
+
+    UDP.setObjectName(u"UDP"_s);
+    factTimer.setObjectName(u"factTimer"_s);
+    ipTimer.setObjectName(u"ipTimer"_s);
+    factTimer.setInterval(AcknowledgementTimeoutMs);
+    ipTimer.setInterval(AcknowledgementTimeoutMs);
+
+    QTableView *grid = ui->RanvoGrid;
+    grid->setModel(&m_grid);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+    QHeaderView *header = grid->horizontalHeader();
+    header->setFixedHeight(RowHeight);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (int column = 0; column < int(ColumnWidths.size()); ++column)
+        header->resizeSection(column, ColumnWidths[std::size_t(column)]);
+    m_grid.setRowCount(InitialRowCount - 1);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(&UDP, &DatagramEndpoint::datagramReceived, this, &TForm1::UDPUDPRead, Qt::DirectConnection);
+    connect(&factTimer, &QTimer::timeout, this, &TForm1::factTimerTimer);
+    connect(&ipTimer, &QTimer::timeout, this, &TForm1::ipTimerTimer);
+
+    // The window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+
+    FormCreate();
+    ui->Button1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    m_grid.setHeaderData(DeviceGridModel::NameColumn, Qt::Horizontal, u"Name"_s);
+    m_grid.setHeaderData(DeviceGridModel::LocationColumn, Qt::Horizontal, u"IP Address"_s);
+    m_grid.setHeaderData(DeviceGridModel::MacColumn, Qt::Horizontal, u"Mac Address"_s);
+    selectRow(1);
+    NextRow = 1;
+}
+
+int TForm1::gridRowCount() const
+{
+    return m_grid.rowCount() + 1;
+}
+
+QString TForm1::cellText(int row, DeviceGridModel::Column column) const
+{
+    return m_grid.text(row - 1, column);
+}
+
+int TForm1::selectedRow() const
+{
+    return ui->RanvoGrid->currentIndex().row() + 1;
+}
+
+void TForm1::selectRow(int row)
+{
+    ui->RanvoGrid->selectRow(row - 1);
+}
+
+void TForm1::UDPUDPRead(const QByteArray &datagram)
+{
+    // A datagram's kind is told by its length alone. Anything else, the program's
+    // own broadcasts heard back among them, is not for us.
+    if (const auto announcement = ParseAnnouncement(datagram)) {
+        AddDevice(*announcement);
+        return;
+    }
+    const Acknowledgement acknowledgement = RecognizeAcknowledgement(datagram);
+    if (acknowledgement == Acknowledgement::FactoryDefaults)
+        factoryDefaultsAcknowledged();
+    if (acknowledgement == Acknowledgement::SetAddress)
+        setAddressAcknowledged();
+}
+
+void TForm1::AddDevice(const DeviceAnnouncement &announcement)
+{
+    setDeviceButtonsEnabled(true);
+    if (NextRow >= InitialRowCount)
+        m_grid.setRowCount(m_grid.rowCount() + 1);
+    m_grid.setRow(NextRow - 1, DeviceRowFromAnnouncement(announcement));
+    ++NextRow;
+    // From the tenth device on the rows no longer fit and the scroll bar appears.
+    if (NextRow == InitialRowCount + 1)
+        ui->RanvoGrid->resize(WidenedGridWidth, ui->RanvoGrid->height());
+}
+
+void TForm1::ClearDevices()
+{
+    setDeviceButtonsEnabled(false);
+    ui->Label1->hide();
+
+    const int selected = selectedRow();
+    for (; NextRow >= 1; --NextRow)
+        m_grid.clearRow(NextRow - 1);
+    m_grid.setRowCount(InitialRowCount - 1);
+    ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
+    NextRow = 1;
+
+    // The selection stays where it was; on a row that went away it moves to the last.
+    selectRow(std::clamp(selected, 1, InitialRowCount - 1));
+}
+
+void TForm1::MarkSelectedRow()
+{
+    const int row = selectedRow();
+    m_grid.setText(row - 1, DeviceGridModel::NameColumn, u"* "_s + cellText(row, DeviceGridModel::NameColumn));
+    ui->Label1->show();
+}
+
+void TForm1::Button1Click()
+{
+    ClearDevices();
+    send(QByteArray(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+}
+
+void TForm1::Button2Click()
+{
+    const MacAddress mac = MacFromText(cellText(selectedRow(), DeviceGridModel::MacColumn));
+    if (!send(BuildFactoryDefaultsCommand(mac)))
+        return;
+    // A second click while waiting does not give the device another second.
+    if (!factTimer.isActive())
+        factTimer.start();
+}
+
+void TForm1::Button3Click()
+{
+    ipForm.setDevice(cellText(selectedRow(), DeviceGridModel::NameColumn),
+                     cellText(selectedRow(), DeviceGridModel::MacColumn));
+    if (ipForm.exec() != QDialog::Accepted)
+        return;
+
+    const MacAddress mac = MacFromText(cellText(selectedRow(), DeviceGridModel::MacColumn));
+    if (!send(BuildSetAddressCommand(mac, ipForm.address())))
+        return;
+    if (!ipTimer.isActive())
+        ipTimer.start();
+}
+
+void TForm1::Button4Click()
+{
+    close();
+}
+
+void TForm1::Button5Click()
+{
+    ClearDevices();
+}
+
+void TForm1::Button6Click()
+{
+    const QString location = cellText(selectedRow(), DeviceGridModel::LocationColumn);
+    if (location.isEmpty())
+        return;
+    // Whether a browser actually opened is not ours to know.
+    QDesktopServices::openUrl(QUrl(u"http://"_s + location, QUrl::StrictMode));
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        FormKeyDown(keyEvent->key(), keyEvent->modifiers());
+    }
+    // The key still goes on to the control that has the focus.
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    constexpr Qt::KeyboardModifiers shiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (key == Qt::Key_I && (modifiers & shiftState) == Qt::ControlModifier) {
+        AboutBox.show();
+        AboutBox.raise();
+        AboutBox.activateWindow();
+    }
+}
+
+void TForm1::factTimerTimer()
+{
+    factTimer.stop();
+    ShowError(this, u"Failed to set Factory Defaults\n"
+                    u"Factory Defaults must be set within 2 minutes of Ranvo powering up"_s);
+}
+
+void TForm1::ipTimerTimer()
+{
+    ipTimer.stop();
+    ShowError(this, u"Could not set IP Address.\n"
+                    u"Click Launch Browser to set IP Address\n"
+                    u"\n"
+                    u"Possible cause:\n"
+                    u"1. IP Address must be set within 2 minutes of Ranvo powering up.\n"
+                    u"2. IP Address has been set by a DHCP server."_s);
+}
+
+// An acknowledgement names no device: it is taken for the row selected when it
+// arrives, whether or not a command is waiting.
+void TForm1::factoryDefaultsAcknowledged()
+{
+    factTimer.stop();
+    MarkSelectedRow();
+    ShowInformation(this, u"Factory Defaults Set Successfully"_s);
+}
+
+void TForm1::setAddressAcknowledged()
+{
+    ipTimer.stop();
+    MarkSelectedRow();
+    ShowInformation(this, u"IP Address has been changed successfully"_s);
+}
+
+bool TForm1::send(const QByteArray &datagram)
+{
+    if (UDP.broadcast(datagram))
+        return true;
+    ShowApplicationError(this, UDP.errorString());
+    return false;
+}
+
+void TForm1::setDeviceButtonsEnabled(bool enabled)
+{
+    ui->Button2->setEnabled(enabled);
+    ui->Button3->setEnabled(enabled);
+    ui->Button6->setEnabled(enabled);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "datagramendpoint.h"
+#include "devicedatagrams.h"
+#include "devicegridmodel.h"
+#include "taboutbox.h"
+#include "tipform.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the list of discovered devices and the commands that act on the
+// selected one. Every command reads the device it addresses back from the list.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Row 0 is the header; device rows count from 1. The list starts with room for
+    // nine devices and grows one row at a time after that.
+    static constexpr int InitialRowCount = 10;
+    static constexpr int GridWidth = 421;
+    static constexpr int WidenedGridWidth = 439; // room for the vertical scroll bar
+
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The list as the user sees it, rows counted with the header as row 0.
+    int gridRowCount() const;
+    QString cellText(int row, DeviceGridModel::Column column) const;
+    int selectedRow() const;
+    void selectRow(int row);
+
+    // Handlers of the datagram endpoint.
+    void UDPUDPRead(const QByteArray &datagram);
+    void AddDevice(const Ranvo::DeviceAnnouncement &announcement);
+    void ClearDevices();
+    void MarkSelectedRow();
+
+    // Button handlers.
+    void Button1Click(); // Discover
+    void Button2Click(); // Factory Defaults
+    void Button3Click(); // Set IP Address
+    void Button4Click(); // Exit
+    void Button5Click(); // Clear
+    void Button6Click(); // Launch Browser
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void factTimerTimer();
+    void ipTimerTimer();
+    void factoryDefaultsAcknowledged();
+    void setAddressAcknowledged();
+
+    // Sends one request; a failure is shown as the program's error and ends the
+    // handler that sent it.
+    bool send(const QByteArray &datagram);
+    void setDeviceButtonsEnabled(bool enabled);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    DeviceGridModel m_grid;
+    Ranvo::DatagramEndpoint UDP;
+    QTimer factTimer;
+    QTimer ipTimer;
+    int NextRow = 1;
+
+    // Created after the main window, hidden until asked for, reused.
+    TipForm ipForm{this};
+    TAboutBox AboutBox{this};
+};

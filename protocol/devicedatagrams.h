@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// Byte layouts of the datagrams that Ranvo devices speak on UDP port 9100.
+// Pure values in, pure values out: no sockets, no Qt event loop.
+namespace Ranvo {
+
+inline constexpr quint16 DevicePort = 9100;
+
+using MacAddress = std::array<quint8, 6>;
+using Ipv4Octets = std::array<quint8, 4>;
+
+// A command datagram as it goes on the wire (12 or 16 bytes).
+using DeviceCommand = QByteArray;
+
+// ESC "HELLO" ESC: every device on the segment answers with an announcement.
+inline constexpr std::array<char, 7> DiscoveryRequest{'\x1B', 'H', 'E', 'L', 'L', 'O', '\x1B'};
+
+inline constexpr qsizetype AnnouncementSize = 34;
+inline constexpr qsizetype AcknowledgementSize = 4;
+inline constexpr qsizetype NameFieldSize = 21;
+
+struct DeviceAnnouncement
+{
+    QString name;          // 0 to 21 Latin-1 characters
+    Ipv4Octets address{};  // first octet first
+    quint16 port = 0;      // TCP port of the device's web page
+    MacAddress mac{};
+
+    friend bool operator==(const DeviceAnnouncement &, const DeviceAnnouncement &) = default;
+};
+
+enum class Acknowledgement {
+    None,
+    FactoryDefaults, // "FACT"
+    SetAddress,      // "IP  "
+};
+
+// Every 34-byte payload decodes; any other length is not an announcement.
+std::optional<DeviceAnnouncement> ParseAnnouncement(QByteArrayView datagram);
+
+DeviceCommand BuildFactoryDefaultsCommand(const MacAddress &mac);
+DeviceCommand BuildSetAddressCommand(const MacAddress &mac, const Ipv4Octets &address);
+
+Acknowledgement RecognizeAcknowledgement(QByteArrayView datagram);
+
+} // namespace Ranvo

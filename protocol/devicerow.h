@@ -1,0 +1,30 @@
+#pragma once
+
+#include "devicedatagrams.h"
+
+#include <QString>
+
+// The three texts with which a device is listed. The list on screen is the only
+// record of a device, so commands read these texts back to address it.
+namespace Ranvo {
+
+struct DeviceRow
+{
+    QString name;     // as announced
+    QString location; // "192.168.1.20:80": address and web port
+    QString mac;      // "00:0A:FF:10:02:9C"
+
+    friend bool operator==(const DeviceRow &, const DeviceRow &) = default;
+};
+
+DeviceRow DeviceRowFromAnnouncement(const DeviceAnnouncement &announcement);
+
+QString AddressText(const Ipv4Octets &address);
+QString MacText(const MacAddress &mac);
+
+// Reads a MAC back from the list's text. Each byte is the hex pair at its usual place
+// ("00:0A:..."); a place that holds no valid hex number gives 0, so an empty row
+// yields the all-zero MAC.
+MacAddress MacFromText(QStringView text);
+
+} // namespace Ranvo

@@ -1,0 +1,44 @@
+#include "modalboxcatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+ModalBoxCatcher::ModalBoxCatcher(Handler handler)
+    : m_handler(std::move(handler))
+{
+    if (!m_handler)
+        m_handler = [this](QWidget *modal) { acceptMessageBox(modal); };
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalBoxCatcher::poll);
+    m_timer.start();
+}
+
+QStringList ModalBoxCatcher::texts() const
+{
+    QStringList texts;
+    for (const Box &box : m_boxes)
+        texts << box.text;
+    return texts;
+}
+
+void ModalBoxCatcher::acceptMessageBox(QWidget *modal)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box)
+        return;
+    m_boxes.append({box->windowTitle(), box->text(), box->icon()});
+    if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->reject();
+}
+
+void ModalBoxCatcher::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || m_handled.contains(modal))
+        return;
+    m_handled.removeAll(nullptr);
+    m_handled.append(modal);
+    m_handler(modal);
+}
