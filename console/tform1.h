@@ -69,9 +69,9 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     DeviceGridModel m_grid;
-    Ranvo::DatagramEndpoint UDP;
-    QTimer factTimer;
-    QTimer ipTimer;
+    Ranvo::DatagramEndpoint UDP{this};
+    QTimer factTimer{this};
+    QTimer ipTimer{this};
     int NextRow = 1;
 
     // Created after the main window, hidden until asked for, reused.

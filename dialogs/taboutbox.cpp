@@ -1,0 +1,67 @@
+#include "taboutbox.h"
+#include "ui_taboutbox.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                  | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::TAboutBox>())
+{
+    m_ui->setupUi(this);
+    m_ui->ProgramIcon->setPixmap(programIcon().pixmap(QSize(32, 32)));
+    connect(m_ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+TAboutBox::~TAboutBox() = default;
+
+QIcon TAboutBox::programIcon()
+{
+    return QIcon(u":/ranvo/programicon.xpm"_s);
+}
+
+void TAboutBox::OKButtonClick()
+{
+    close();
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    fitLabelsToFont();
+    centreOnScreen();
+    QDialog::showEvent(event);
+}
+
+// The one-line labels are laid out for a small 8-point face; a larger desktop font
+// would cut their text off, so they grow right and down from their place, as far as
+// the panel allows.
+void TAboutBox::fitLabelsToFont()
+{
+    const QFrame *panel = m_ui->Panel1;
+    const int margin = m_ui->ProgramIcon->x();
+    for (QLabel *label : {m_ui->ProductName, m_ui->Version, m_ui->Copyright}) {
+        const QSize wanted = label->sizeHint();
+        const int roomRight = panel->width() - margin - label->x();
+        label->resize(qMin(qMax(label->width(), wanted.width()), roomRight),
+                      qMax(label->height(), wanted.height()));
+    }
+}
+
+// QDialog would centre on the main window; the box belongs in the middle of the
+// screen the main window is on, clear of task bars.
+void TAboutBox::centreOnScreen()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+    const QScreen *screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}

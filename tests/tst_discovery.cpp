@@ -1,0 +1,185 @@
+#include "tform1.h"
+
+#include "messageboxes.h"
+#include "modalboxcatcher.h"
+#include "simulatorprocess.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+// Discovery against simulated devices on a private segment: the test runs on the
+// program's side of a veth pair, the simulator on the other.
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listsEveryDevice();
+    void ignoresWrongLengths();
+    void discoverEmptiesTheListFirst();
+    void keepsSelectedRowNumber();
+    void reportsTakenPortThenRecovers();
+    void holdsDispatchWhileAcknowledgementBoxIsOpen();
+
+private:
+    void discover() { QTest::mouseClick(m_form->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton); }
+    QStringList row(int number) const
+    {
+        return {m_form->cellText(number, DeviceGridModel::NameColumn),
+                m_form->cellText(number, DeviceGridModel::LocationColumn),
+                m_form->cellText(number, DeviceGridModel::MacColumn)};
+    }
+    int listedDevices() const
+    {
+        int rows = 0;
+        while (!m_form->cellText(rows + 1, DeviceGridModel::MacColumn).isEmpty())
+            ++rows;
+        return rows;
+    }
+    QString programTarget() const { return qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s; }
+
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<SimulatorProcess> m_devices;
+};
+
+void TestDiscovery::initTestCase()
+{
+    if (!SimulatorProcess::inTestNamespace())
+        QSKIP("sends broadcasts: runs only inside the test network namespaces");
+}
+
+void TestDiscovery::init()
+{
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    m_devices = std::make_unique<SimulatorProcess>();
+    QVERIFY2(m_devices->start({u"--device"_s, u"Lab,10.1.2.3,8080,0A:0B:0C:0D:0E:0F"_s,
+                               u"--device"_s, u"Caf\u00e9 <b>2</b>,192.168.1.20,80,00:0A:FF:10:02:9C"_s}),
+             qPrintable(m_devices->errorString()));
+}
+
+void TestDiscovery::cleanup()
+{
+    m_devices.reset();
+    m_form.reset();
+}
+
+void TestDiscovery::listsEveryDevice()
+{
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+    QCOMPARE(row(1), (QStringList{u"Lab"_s, u"10.1.2.3:8080"_s, u"0A:0B:0C:0D:0E:0F"_s}));
+    QCOMPARE(row(2), (QStringList{u"Caf\u00e9 <b>2</b>"_s, u"192.168.1.20:80"_s, u"00:0A:FF:10:02:9C"_s}));
+
+    // What went on the wire: exactly the seven request bytes, from port 9100.
+    QVERIFY(m_devices->waitForReceived(1));
+    const auto received = m_devices->received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().bytes.toHex(), QByteArray("1b48454c4c4f1b"));
+    QCOMPARE(received.first().senderPort, quint16(9100));
+    QCOMPARE(received.first().sender, qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"));
+}
+
+void TestDiscovery::ignoresWrongLengths()
+{
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+
+    ModalBoxCatcher boxes;
+    const QByteArray valid = QByteArray::fromHex("00" "4e657700" + QByteArray(34, '0') + "0a000009" "5000" "020000000009");
+    QCOMPARE(valid.size(), 34);
+    // 33 and 35 bytes are nothing; the valid one after them shows they were read.
+    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(valid.chopped(1).toHex()))));
+    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(valid + 'x').toHex()))));
+    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(9000, 'F').toHex()))));
+    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(valid.toHex()))));
+    QTRY_COMPARE(listedDevices(), 3);
+    QCOMPARE(row(3), (QStringList{u"New"_s, u"10.0.0.9:80"_s, u"02:00:00:00:00:09"_s}));
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestDiscovery::discoverEmptiesTheListFirst()
+{
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+    discover();
+    // Emptied by the click itself, before any answer can arrive.
+    QCOMPARE(listedDevices(), 0);
+    QTRY_COMPARE(listedDevices(), 2);
+    QCOMPARE(row(3), (QStringList{QString(), QString(), QString()}));
+    QVERIFY(m_devices->waitForReceived(2));
+}
+
+void TestDiscovery::keepsSelectedRowNumber()
+{
+    m_devices.reset();
+    m_devices = std::make_unique<SimulatorProcess>();
+    QVERIFY2(m_devices->start({u"--count"_s, u"4"_s}), qPrintable(m_devices->errorString()));
+
+    discover();
+    QTRY_COMPARE(listedDevices(), 4);
+    m_form->selectRow(3);
+    const QString third = m_form->cellText(3, DeviceGridModel::MacColumn);
+
+    discover();
+    QTRY_COMPARE(listedDevices(), 4);
+    QCOMPARE(m_form->selectedRow(), 3);
+    QCOMPARE(m_form->cellText(3, DeviceGridModel::MacColumn), third);
+}
+
+void TestDiscovery::reportsTakenPortThenRecovers()
+{
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::DontShareAddress));
+
+    ModalBoxCatcher boxes;
+    discover();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().first().text, u"Could not bind socket. Address and port are already in use."_s);
+    QCOMPARE(boxes.boxes().first().title, ApplicationTitle());
+    QCOMPARE(boxes.boxes().first().icon, QMessageBox::Critical);
+    QTest::qWait(200);
+    QCOMPARE(listedDevices(), 0);
+    QCOMPARE(m_devices->received().size(), 0);
+    QVERIFY(!m_form->findChild<QPushButton *>(u"Button2"_s)->isEnabled());
+
+    holder.reset();
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+    QCOMPARE(boxes.count(), 1);
+}
+
+void TestDiscovery::holdsDispatchWhileAcknowledgementBoxIsOpen()
+{
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+
+    // While the success box of an acknowledgement is open, two more announcements
+    // arrive. They must wait, and be listed once the box is closed.
+    int listedWhileOpen = -1;
+    ModalBoxCatcher boxes([&](QWidget *modal) {
+        QVERIFY(m_devices->command(u"announce "_s + programTarget()));
+        QTest::qWait(300);
+        listedWhileOpen = listedDevices();
+        boxes.acceptMessageBox(modal);
+    });
+    QVERIFY(m_devices->command(u"send %1 46414354"_s.arg(programTarget()))); // "FACT"
+
+    QTRY_COMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
+    QCOMPARE(listedWhileOpen, 2);
+    QTRY_COMPARE(listedDevices(), 4);
+    QCOMPARE(row(3), (QStringList{u"Lab"_s, u"10.1.2.3:8080"_s, u"0A:0B:0C:0D:0E:0F"_s}));
+    QCOMPARE(m_form->cellText(4, DeviceGridModel::MacColumn), u"00:0A:FF:10:02:9C"_s);
+}
+
+QTEST_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

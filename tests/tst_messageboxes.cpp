@@ -1,0 +1,95 @@
+#include "datagramendpoint.h"
+#include "messageboxes.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+class TestMessageBoxes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void applicationTitle_data();
+    void applicationTitle();
+    void closingFullStop_data();
+    void closingFullStop();
+    void socketErrorText_data();
+    void socketErrorText();
+    void startupFailureText();
+};
+
+void TestMessageBoxes::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("installed program") << u"/usr/bin/RanvoDiscover"_s << u"Ranvodiscover"_s;
+    QTest::newRow("Windows path and extension") << u"C:\\Tools\\RanvoDiscover.exe"_s << u"Ranvodiscover"_s;
+    QTest::newRow("cut at the first full stop") << u"/opt/Ranvo.Setup.Tool"_s << u"Ranvo"_s;
+    QTest::newRow("full stop in a folder name") << u"/opt/v1.2/RanvoDiscover"_s << u"Ranvodiscover"_s;
+    QTest::newRow("first letter kept as it is") << u"ranvoDISCOVER"_s << u"ranvodiscover"_s;
+    QTest::newRow("mixed separators") << u"C:\\x/y\\Setup"_s << u"Setup"_s;
+    QTest::newRow("nothing left") << u"/opt/.hidden"_s << QString();
+}
+
+void TestMessageBoxes::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitle(path), title);
+}
+
+void TestMessageBoxes::closingFullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << u"Not all bytes sent"_s << u"Not all bytes sent."_s;
+    QTest::newRow("full stop") << u"Cannot allocate socket."_s << u"Cannot allocate socket."_s;
+    QTest::newRow("comma") << u"a,"_s << u"a,"_s;
+    QTest::newRow("hyphen") << u"a-"_s << u"a-"_s;
+    QTest::newRow("closing bracket") << u"(a)"_s << u"(a)"_s;
+    QTest::newRow("blank") << u"a "_s << u"a "_s;
+    QTest::newRow("line break") << u"Socket Error # 7\n"_s << u"Socket Error # 7\n"_s;
+    QTest::newRow("digit") << u"Error 7"_s << u"Error 7."_s;
+    QTest::newRow("slash sorts after the full stop") << u"a/"_s << u"a/."_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestMessageBoxes::closingFullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(WithClosingFullStop(text), shown);
+}
+
+void TestMessageBoxes::socketErrorText_data()
+{
+    QTest::addColumn<QAbstractSocket::SocketError>("error");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no socket") << QAbstractSocket::SocketResourceError << u"Cannot allocate socket."_s;
+    QTest::newRow("port taken") << QAbstractSocket::AddressInUseError
+                                << u"Could not bind socket. Address and port are already in use."_s;
+    QTest::newRow("too large") << QAbstractSocket::DatagramTooLargeError << u"Package Size Too Big."_s;
+    QTest::newRow("anything else") << QAbstractSocket::SocketAccessError
+                                   << u"Socket Error # %1\nPermission denied"_s.arg(int(QAbstractSocket::SocketAccessError));
+}
+
+void TestMessageBoxes::socketErrorText()
+{
+    QFETCH(QAbstractSocket::SocketError, error);
+    QFETCH(QString, text);
+    QCOMPARE(SocketErrorText(error, u"Permission denied"_s), text);
+}
+
+void TestMessageBoxes::startupFailureText()
+{
+    QCOMPARE(StartupFailureText(u"std::bad_alloc"_s, u"RanvoDiscover"_s, 0x4f2a, u"std::bad_alloc"_s),
+             u"Exception std::bad_alloc in module RanvoDiscover at 00004F2A.\nstd::bad_alloc.\n"_s);
+}
+
+QTEST_APPLESS_MAIN(TestMessageBoxes)
+#include "tst_messageboxes.moc"

@@ -1,0 +1,355 @@
+#include "tform1.h"
+
+#include "modalboxcatcher.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+namespace {
+
+// Device number `serial`: 192.0.2.<serial>, web port 80, MAC 02:52:00:00:00:<serial>.
+QByteArray announcement(quint8 serial, const QByteArray &name = "Ranvo")
+{
+    QByteArray datagram(AnnouncementSize, '\0');
+    datagram.replace(1, name.size(), name);
+    const char fields[] = {char(192), 0, 2, char(serial), 0x50, 0x00, 0x02, 0x52, 0, 0, 0, char(serial)};
+    datagram.replace(22, sizeof fields, QByteArray(fields, sizeof fields));
+    return datagram;
+}
+
+// Records the URLs the program hands to the desktop instead of starting a browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(u"http"_s, this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(u"http"_s); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsEmpty();
+    void growsPastNineDevices_data();
+    void growsPastNineDevices();
+    void clearAfterTwelve();
+    void labRow();
+    void clearKeepsSelection_data();
+    void clearKeepsSelection();
+    void routesByLengthOnly_data();
+    void routesByLengthOnly();
+    void acknowledgementMarksSelectedRow_data();
+    void acknowledgementMarksSelectedRow();
+    void aboutBoxShortcut_data();
+    void aboutBoxShortcut();
+    void launchBrowser();
+
+private:
+    QPushButton *button(const char *name) const { return m_form->findChild<QPushButton *>(QLatin1StringView(name)); }
+    QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
+    QLabel *powerCycleLabel() const { return m_form->findChild<QLabel *>(u"Label1"_s); }
+    void addDevices(int count);
+
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestForm1::init()
+{
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    m_form.reset();
+}
+
+void TestForm1::addDevices(int count)
+{
+    for (int i = 1; i <= count; ++i)
+        m_form->UDPUDPRead(announcement(quint8(i)));
+}
+
+void TestForm1::startsEmpty()
+{
+    QCOMPARE(m_form->windowTitle(), u"Ranvo Setup Utility"_s);
+    QCOMPARE(m_form->size(), QSize(609, 241));
+    QCOMPARE(m_form->gridRowCount(), 10);
+    QCOMPARE(grid()->geometry(), QRect(20, 20, 421, 197));
+    QCOMPARE(grid()->model()->headerData(0, Qt::Horizontal).toString(), u"Name"_s);
+    QCOMPARE(grid()->model()->headerData(1, Qt::Horizontal).toString(), u"IP Address"_s);
+    QCOMPARE(grid()->model()->headerData(2, Qt::Horizontal).toString(), u"Mac Address"_s);
+    QCOMPARE(m_form->selectedRow(), 1);
+    for (const char *name : {"Button2", "Button3", "Button6"})
+        QVERIFY2(!button(name)->isEnabled(), name);
+    for (const char *name : {"Button1", "Button4", "Button5"})
+        QVERIFY2(button(name)->isEnabled(), name);
+    QVERIFY(!powerCycleLabel()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), button("Button1"));
+
+    // Focus order: Discover, the list, then the buttons by number.
+    QStringList order;
+    QWidget *widget = button("Button1");
+    for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
+        while (!(widget->focusPolicy() & Qt::TabFocus))
+            widget = widget->nextInFocusChain();
+        order << widget->objectName();
+    }
+    QCOMPARE(order, (QStringList{u"Button1"_s, u"RanvoGrid"_s, u"Button2"_s, u"Button3"_s, u"Button4"_s,
+                                 u"Button5"_s, u"Button6"_s}));
+}
+
+void TestForm1::growsPastNineDevices_data()
+{
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("1") << 1 << 10 << 421;
+    QTest::newRow("9 fill the rows") << 9 << 10 << 421;
+    QTest::newRow("10th adds a row and widens") << 10 << 11 << 439;
+    QTest::newRow("11th adds a row only") << 11 << 12 << 439;
+    QTest::newRow("12") << 12 << 13 << 439;
+}
+
+void TestForm1::growsPastNineDevices()
+{
+    QFETCH(int, devices);
+    QFETCH(int, rowCount);
+    QFETCH(int, width);
+
+    addDevices(devices);
+    QCOMPARE(m_form->gridRowCount(), rowCount);
+    QCOMPARE(grid()->width(), width);
+    QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn), u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
+    QCOMPARE(m_form->cellText(devices + 1, DeviceGridModel::MacColumn), QString());
+    QVERIFY(button("Button2")->isEnabled());
+    QVERIFY(button("Button3")->isEnabled());
+    QVERIFY(button("Button6")->isEnabled());
+}
+
+void TestForm1::clearAfterTwelve()
+{
+    addDevices(12);
+    m_form->MarkSelectedRow();
+    QVERIFY(powerCycleLabel()->isVisible());
+
+    QTest::mouseClick(button("Button5"), Qt::LeftButton);
+
+    QCOMPARE(m_form->gridRowCount(), 10);
+    QCOMPARE(grid()->width(), 421);
+    for (int row = 1; row < 10; ++row) {
+        for (auto column : {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn})
+            QCOMPARE(m_form->cellText(row, column), QString());
+    }
+    QVERIFY(!button("Button2")->isEnabled());
+    QVERIFY(!button("Button3")->isEnabled());
+    QVERIFY(!button("Button6")->isEnabled());
+    QVERIFY(!powerCycleLabel()->isVisible());
+
+    // The list fills from the top again.
+    addDevices(1);
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::MacColumn), u"02:52:00:00:00:01"_s);
+}
+
+void TestForm1::labRow()
+{
+    m_form->UDPUDPRead(QByteArray::fromHex("00" "4c616200" + QByteArray(34, '0') + "0a010203" "901f" "0a0b0c0d0e0f"));
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::NameColumn), u"Lab"_s);
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::LocationColumn), u"10.1.2.3:8080"_s);
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::MacColumn), u"0A:0B:0C:0D:0E:0F"_s);
+}
+
+void TestForm1::clearKeepsSelection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("afterClear");
+
+    QTest::newRow("row 3 stays") << 3 << 3;
+    QTest::newRow("row 9 stays") << 9 << 9;
+    QTest::newRow("row 10 goes to 9") << 10 << 9;
+    QTest::newRow("row 12 goes to 9") << 12 << 9;
+}
+
+void TestForm1::clearKeepsSelection()
+{
+    QFETCH(int, selected);
+    QFETCH(int, afterClear);
+
+    addDevices(12);
+    m_form->selectRow(selected);
+    QCOMPARE(m_form->selectedRow(), selected);
+    m_form->ClearDevices();
+    QCOMPARE(m_form->selectedRow(), afterClear);
+
+    // Devices listed afterwards land under the kept selection.
+    addDevices(4);
+    if (afterClear <= 4)
+        QCOMPARE(m_form->cellText(m_form->selectedRow(), DeviceGridModel::MacColumn),
+                 u"02:52:00:00:00:0%1"_s.arg(afterClear));
+}
+
+void TestForm1::routesByLengthOnly_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+
+    QTest::newRow("33 bytes") << announcement(1).chopped(1);
+    QTest::newRow("35 bytes") << announcement(1) + '\0';
+    QTest::newRow("discovery request heard back") << QByteArray::fromHex("1b48454c4c4f1b");
+    QTest::newRow("own factory-defaults command") << QByteArray::fromHex("1b464143541b000000000000");
+    QTest::newRow("own set-address command") << QByteArray::fromHex("1b495020201b0200000102030a000007");
+    QTest::newRow("lower-case fact") << QByteArray("fact");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("8192 bytes") << QByteArray(8192, 'F');
+}
+
+void TestForm1::routesByLengthOnly()
+{
+    QFETCH(QByteArray, datagram);
+    ModalBoxCatcher boxes;
+    m_form->UDPUDPRead(datagram);
+    QTest::qWait(50);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::NameColumn), QString());
+    QVERIFY(!button("Button2")->isEnabled());
+    QVERIFY(!powerCycleLabel()->isVisible());
+}
+
+void TestForm1::acknowledgementMarksSelectedRow_data()
+{
+    QTest::addColumn<QByteArray>("acknowledgement");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("FACT") << QByteArray("FACT") << u"Factory Defaults Set Successfully"_s;
+    QTest::newRow("IP") << QByteArray("IP  ") << u"IP Address has been changed successfully"_s;
+}
+
+void TestForm1::acknowledgementMarksSelectedRow()
+{
+    QFETCH(QByteArray, acknowledgement);
+    QFETCH(QString, text);
+
+    addDevices(3);
+    m_form->selectRow(2);
+    ModalBoxCatcher boxes;
+
+    // No command was sent: the acknowledgement still counts, for the selected row.
+    m_form->UDPUDPRead(acknowledgement);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().first().title, u"Information"_s);
+    QCOMPARE(boxes.boxes().first().text, text);
+    QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
+    QCOMPARE(m_form->cellText(2, DeviceGridModel::NameColumn), u"* Ranvo"_s);
+    QCOMPARE(m_form->cellText(1, DeviceGridModel::NameColumn), u"Ranvo"_s);
+    QVERIFY(powerCycleLabel()->isVisible());
+    QCOMPARE(powerCycleLabel()->text(), u"* This Ranvo needs to be power cycled"_s);
+
+    // Marking again prefixes again; the address column is never touched.
+    m_form->UDPUDPRead(acknowledgement);
+    QCOMPARE(m_form->cellText(2, DeviceGridModel::NameColumn), u"* * Ranvo"_s);
+    QCOMPARE(m_form->cellText(2, DeviceGridModel::LocationColumn), u"192.0.2.2:80"_s);
+}
+
+void TestForm1::aboutBoxShortcut_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("Ctrl+I on Discover") << u"Button1"_s << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+I on the list") << u"RanvoGrid"_s << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+I on Exit") << u"Button4"_s << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+I") << u"Button1"_s << (Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("Alt+I") << u"Button1"_s << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("Ctrl+Alt+I") << u"Button1"_s << (Qt::ControlModifier | Qt::AltModifier) << false;
+    QTest::newRow("I alone") << u"RanvoGrid"_s << Qt::KeyboardModifiers() << false;
+}
+
+void TestForm1::aboutBoxShortcut()
+{
+    QFETCH(QString, focused);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, shown);
+
+    auto *about = m_form->findChild<QDialog *>(u"AboutBox"_s);
+    QVERIFY(about);
+    QWidget *target = m_form->findChild<QWidget *>(focused);
+    QVERIFY(target);
+    target->setFocus();
+
+    // The key is not swallowed: the focused control still gets it.
+    struct KeySeen : QObject
+    {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_I;
+            return false;
+        }
+    } seen;
+    target->installEventFilter(&seen);
+
+    QTest::keyClick(target, Qt::Key_I, modifiers);
+    QCOMPARE(about->isVisible(), shown);
+    QCOMPARE(seen.presses, 1);
+
+    if (shown) {
+        // A second Ctrl+I brings back the same box; no second one opens.
+        QTest::keyClick(target, Qt::Key_I, modifiers);
+        QCOMPARE(m_form->findChildren<QDialog *>(u"AboutBox"_s).size(), 1);
+        QVERIFY(about->isVisible());
+        QVERIFY(!about->isModal());
+        // The main window stays usable while the box is open.
+        addDevices(1);
+        QTest::mouseClick(button("Button5"), Qt::LeftButton);
+        QVERIFY(!button("Button2")->isEnabled());
+    }
+}
+
+void TestForm1::launchBrowser()
+{
+    UrlRecorder recorder;
+    addDevices(2);
+    m_form->selectRow(2);
+    QTest::mouseClick(button("Button6"), Qt::LeftButton);
+    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl(u"http://192.0.2.2:80"_s)}));
+    QCOMPARE(recorder.urls.first().host(), u"192.0.2.2"_s);
+    QCOMPARE(recorder.urls.first().port(), 80);
+
+    // A successful set-address changes nothing in the list: the old address is opened.
+    ModalBoxCatcher boxes;
+    m_form->UDPUDPRead("IP  ");
+    QTest::mouseClick(button("Button6"), Qt::LeftButton);
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls.last(), QUrl(u"http://192.0.2.2:80"_s));
+
+    // An empty row has no device to open.
+    m_form->selectRow(5);
+    QTest::mouseClick(button("Button6"), Qt::LeftButton);
+    QCOMPARE(recorder.urls.size(), 2);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_tform1.moc"
