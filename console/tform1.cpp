@@ -199,6 +199,13 @@ void TForm1::Button6Click()
     QDesktopServices::openUrl(QUrl(u"http://"_s + location, QUrl::StrictMode));
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, even with the About box still open.
+    AboutBox.close();
+    QWidget::closeEvent(event);
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()

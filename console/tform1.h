@@ -52,6 +52,7 @@ public:
     void Button6Click(); // Launch Browser
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

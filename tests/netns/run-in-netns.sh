@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Runs one test program inside a private pair of network namespaces:
+#
+#   program namespace: veth 192.0.2.1/24  <---->  veth 192.0.2.2/24 :device namespace
+#
+# The command runs on the program side; the test starts its simulated devices on
+# the other side with `ip netns exec "$RANVO_DEVICE_NETNS" ...`. Each side has a
+# default route via the other, so a limited broadcast (255.255.255.255) leaves
+# through the veth just as it leaves through the network card of a real machine,
+# and nothing the test sends can reach a real network. Both namespaces are removed
+# when the script ends, however the command ended.
+#
+# Usage: run-in-netns.sh [--] COMMAND [ARGS...]
+# Exit code: the command's; 77 (skipped) where the namespaces cannot be made; 2 on
+# bad usage.
+
+set -euo pipefail
+
+readonly skip_code=77
+readonly program_address=192.0.2.1
+readonly device_address=192.0.2.2
+readonly prefix_length=24
+
+skip() {
+    echo "SKIP: $*" >&2
+    exit "$skip_code"
+}
+
+usage() {
+    echo "usage: $0 [--] COMMAND [ARGS...]" >&2
+    exit 2
+}
+
+# Options go before the command; further device segments will be asked for here.
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --) shift; break ;;
+        -*) echo "$0: unknown option $1" >&2; usage ;;
+        *) break ;;
+    esac
+done
+[[ $# -gt 0 ]] || usage
+
+[[ $(id -u) -eq 0 ]] || skip "network-namespace tests need root (they create private network namespaces)"
+command -v ip >/dev/null 2>&1 || skip "network-namespace tests need the ip command (iproute2)"
+ip netns list >/dev/null 2>&1 || skip "ip netns is not usable here"
+
+# The namespace names carry this script's PID, so that namespaces left behind by a
+# run that was killed outright (a timeout's SIGKILL gives no trap a chance) can be
+# recognised and removed by a later run.
+readonly run_id="$$-$RANDOM"
+readonly prog_ns="ranvo-$run_id-program"
+readonly dev_ns="ranvo-$run_id-device"
+# Interface names may have at most 15 characters.
+veth_tag=$(printf '%x%04x' "$$" "${run_id#*-}")
+readonly veth_tag
+readonly prog_veth="rp$veth_tag"
+readonly dev_veth="rd$veth_tag"
+
+namespace_names() {
+    local name _
+    while read -r name _; do
+        echo "$name"
+    done < <(ip netns list 2>/dev/null)
+}
+
+namespace_exists() {
+    local name
+    for name in $(namespace_names); do
+        [[ $name == "$1" ]] && return 0
+    done
+    return 1
+}
+
+namespace_pids() {
+    mapfile -t pids < <(ip netns pids "$1" 2>/dev/null || true)
+}
+
+remove_namespace() {
+    local ns=$1 pids
+    namespace_exists "$ns" || return 0
+    # A process still inside (a simulator whose test crashed) would keep the
+    # namespace alive after its name is gone, so it is ended first.
+    namespace_pids "$ns"
+    if [[ ${#pids[@]} -gt 0 ]]; then
+        kill -TERM "${pids[@]}" 2>/dev/null || true
+        for _ in {1..20}; do
+            namespace_pids "$ns"
+            [[ ${#pids[@]} -eq 0 ]] && break
+            sleep 0.1
+        done
+        [[ ${#pids[@]} -eq 0 ]] || kill -KILL "${pids[@]}" 2>/dev/null || true
+    fi
+    ip netns delete "$ns" 2>/dev/null || echo "$0: could not delete network namespace $ns" >&2
+}
+
+remove_stale_namespaces() {
+    local ns
+    for ns in $(namespace_names); do
+        [[ $ns =~ ^ranvo-([0-9]+)-[0-9]+-(program|device)$ ]] || continue
+        kill -0 "${BASH_REMATCH[1]}" 2>/dev/null && continue # that run is still going
+        remove_namespace "$ns"
+    done
+}
+
+# shellcheck disable=SC2317 # run by the EXIT trap
+cleanup() {
+    # Deleting a namespace also deletes the veth end inside it.
+    remove_namespace "$prog_ns"
+    remove_namespace "$dev_ns"
+}
+
+# Any failure to build the segment means this machine cannot host the tests.
+setup() {
+    local output
+    if ! output=$("$@" 2>&1); then
+        skip "cannot set up the test network (${*}): $output"
+    fi
+}
+
+remove_stale_namespaces
+
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+setup ip netns add "$prog_ns"
+setup ip netns add "$dev_ns"
+setup ip link add "$prog_veth" netns "$prog_ns" type veth peer name "$dev_veth" netns "$dev_ns"
+
+setup ip -n "$prog_ns" link set lo up
+setup ip -n "$prog_ns" address add "$program_address/$prefix_length" dev "$prog_veth"
+setup ip -n "$prog_ns" link set "$prog_veth" up
+setup ip -n "$prog_ns" route add default via "$device_address" dev "$prog_veth"
+
+setup ip -n "$dev_ns" link set lo up
+setup ip -n "$dev_ns" address add "$device_address/$prefix_length" dev "$dev_veth"
+setup ip -n "$dev_ns" link set "$dev_veth" up
+setup ip -n "$dev_ns" route add default via "$program_address" dev "$dev_veth"
+
+export RANVO_DEVICE_NETNS="$dev_ns"
+export RANVO_PROGRAM_ADDRESS="$program_address"
+export RANVO_DEVICE_ADDRESS="$device_address"
+export RANVO_TEST_NETNS=1
+
+# In the foreground, so that an interactive command (a shell, for debugging) gets
+# the terminal. Bash runs the traps once the command has returned.
+status=0
+ip netns exec "$prog_ns" "$@" || status=$?
+exit "$status"

@@ -1,0 +1,163 @@
+#include "simulatorprocess.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+constexpr int StopTimeoutMs = 5000;
+
+// "rx 192.0.2.1:9100 7 1b48454c4c4f1b"; the hex is absent for an empty datagram.
+std::optional<SimulatorProcess::Received> parseReceivedLine(QByteArrayView line)
+{
+    const QList<QByteArray> words = line.toByteArray().split(' ');
+    if (words.size() < 3 || words.size() > 4 || words[0] != "rx")
+        return std::nullopt;
+    const qsizetype colon = words[1].lastIndexOf(':');
+    bool portOk = false;
+    bool lengthOk = false;
+    SimulatorProcess::Received received;
+    received.sender = QString::fromLatin1(words[1].first(std::max<qsizetype>(colon, 0)));
+    received.senderPort = words[1].sliced(colon + 1).toUShort(&portOk);
+    received.bytes = QByteArray::fromHex(words.value(3));
+    const qsizetype length = words[2].toLongLong(&lengthOk);
+    if (colon <= 0 || !portOk || !lengthOk || length != received.bytes.size())
+        return std::nullopt;
+    return received;
+}
+
+} // namespace
+
+SimulatorProcess::SimulatorProcess()
+{
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readOutput(); });
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] { readErrors(); });
+}
+
+SimulatorProcess::~SimulatorProcess()
+{
+    stop();
+}
+
+bool SimulatorProcess::start(const QStringList &arguments)
+{
+    stop();
+    m_partialLine.clear();
+    m_errorOutput.clear();
+    m_received.clear();
+    m_ready = false;
+    m_error.clear();
+
+    const QString deviceNamespace = qEnvironmentVariable("RANVO_DEVICE_NETNS");
+    const QString simulator = qEnvironmentVariable("RANVO_SIMULATOR");
+    if (deviceNamespace.isEmpty() || simulator.isEmpty()) {
+        m_error = u"RANVO_DEVICE_NETNS and RANVO_SIMULATOR are not set: run the test through "
+                  "tests/netns/run-in-netns.sh (ctest does)"_s;
+        return false;
+    }
+
+    m_process.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, deviceNamespace, simulator} + arguments);
+    if (!m_process.waitForStarted(StartTimeoutMs)) {
+        m_error = u"cannot run ip netns exec: "_s + m_process.errorString();
+        return false;
+    }
+    const bool settled = QTest::qWaitFor(
+        [this] { return m_ready || m_process.state() == QProcess::NotRunning; }, StartTimeoutMs);
+    readOutput();
+    readErrors();
+    if (m_ready)
+        return true;
+
+    if (settled) {
+        m_error = u"the simulator exited with code "_s + QString::number(m_process.exitCode())
+            + u" before it was ready"_s;
+    } else {
+        m_error = u"the simulator did not report ready within "_s + QString::number(StartTimeoutMs / 1000)
+            + u" s"_s;
+        stop();
+    }
+    if (!m_errorOutput.isEmpty())
+        m_error += u": "_s + QString::fromLocal8Bit(m_errorOutput).trimmed();
+    return false;
+}
+
+void SimulatorProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(StopTimeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished(StopTimeoutMs);
+    }
+    readOutput();
+    readErrors();
+}
+
+QString SimulatorProcess::errorString() const
+{
+    return m_error;
+}
+
+QList<SimulatorProcess::Received> SimulatorProcess::received()
+{
+    // Take in what the pipe holds now, even if no event was processed since.
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
+    }
+    readOutput();
+    return m_received;
+}
+
+bool SimulatorProcess::waitForReceived(qsizetype count, int timeoutMs)
+{
+    return QTest::qWaitFor([this, count] { return received().size() >= count; }, timeoutMs);
+}
+
+bool SimulatorProcess::command(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_process.state() != QProcess::Running || m_process.write(bytes) != bytes.size()
+        || !m_process.waitForBytesWritten(StopTimeoutMs)) {
+        m_error = u"cannot pass \""_s + line + u"\" to the simulator: "_s + m_process.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SimulatorProcess::inTestNamespace()
+{
+    return !qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS");
+}
+
+void SimulatorProcess::readOutput()
+{
+    m_partialLine += m_process.readAllStandardOutput();
+    qsizetype newline;
+    while ((newline = m_partialLine.indexOf('\n')) >= 0) {
+        const QByteArray line = m_partialLine.first(newline);
+        m_partialLine.remove(0, newline + 1);
+        if (line == "ready") {
+            m_ready = true;
+        } else if (const std::optional<Received> datagram = parseReceivedLine(line)) {
+            m_received.append(*datagram);
+        } else {
+            qWarning().noquote() << "unexpected line from the simulator:" << QString::fromLatin1(line);
+        }
+    }
+}
+
+void SimulatorProcess::readErrors()
+{
+    // Kept for errorString() and shown as it comes, so a failing test's log holds
+    // the simulator's complaints next to the test's own messages.
+    const QByteArray errors = m_process.readAllStandardError();
+    if (errors.isEmpty())
+        return;
+    m_errorOutput += errors;
+    qInfo().noquote() << "simulator:" << QString::fromLocal8Bit(errors).trimmed();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Runs ranvo-device-simulator in the device namespace that tests/netns/run-in-netns.sh
+// prepared, and reads back what the simulator logged. Tests that use it run only
+// under that harness: check inTestNamespace() first and skip without it.
+class SimulatorProcess
+{
+public:
+    // One datagram the simulator heard, with the sender as it saw it.
+    struct Received
+    {
+        QString sender;
+        quint16 senderPort = 0;
+        QByteArray bytes;
+
+        friend bool operator==(const Received &, const Received &) = default;
+    };
+
+    SimulatorProcess();
+    ~SimulatorProcess(); // always stops the process
+    Q_DISABLE_COPY_MOVE(SimulatorProcess)
+
+    // Starts `ip netns exec $RANVO_DEVICE_NETNS $RANVO_SIMULATOR arguments...` and
+    // waits up to 10 s for the simulator to listen. On failure errorString() says why,
+    // including what the simulator printed on stderr.
+    bool start(const QStringList &arguments);
+    void stop();
+    QString errorString() const;
+
+    // Datagrams logged so far, oldest first.
+    QList<Received> received();
+    // Processes events until at least `count` datagrams are logged or time runs out.
+    bool waitForReceived(qsizetype count, int timeoutMs = 5000);
+
+    // Writes one line to the simulator's standard input, e.g.
+    // "send 192.0.2.1:9100 1b48454c4c4f1b" or "announce 192.0.2.1:9100".
+    bool command(const QString &line);
+
+    static bool inTestNamespace(); // RANVO_TEST_NETNS, set by the harness
+
+private:
+    void readOutput();
+    void readErrors();
+
+    QProcess m_process;
+    QByteArray m_partialLine;
+    QByteArray m_errorOutput;
+    QList<Received> m_received;
+    bool m_ready = false;
+    QString m_error;
+};
