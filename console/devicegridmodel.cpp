@@ -1,13 +1,22 @@
 #include "devicegridmodel.h"
 
+namespace {
+
+constexpr int PublishIntervalMs = 33;
+
+} // namespace
+
 DeviceGridModel::DeviceGridModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    m_publishTimer.setSingleShot(true);
+    m_publishTimer.setInterval(PublishIntervalMs);
+    connect(&m_publishTimer, &QTimer::timeout, this, &DeviceGridModel::publishRows);
 }
 
 int DeviceGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_publishedRows;
 }
 
 int DeviceGridModel::columnCount(const QModelIndex &parent) const
@@ -49,40 +58,55 @@ Qt::ItemFlags DeviceGridModel::flags(const QModelIndex &index) const
 
 void DeviceGridModel::setRowCount(int rows)
 {
-    const int current = rowCount();
-    if (rows > current) {
-        beginInsertRows({}, current, rows - 1);
+    if (rows > m_publishedRows) {
         m_rows.resize(rows);
-        endInsertRows();
-    } else if (rows < current) {
-        beginRemoveRows({}, rows, current - 1);
+        if (!m_publishTimer.isActive())
+            m_publishTimer.start();
+    } else if (rows < m_publishedRows) {
+        beginRemoveRows({}, rows, m_publishedRows - 1);
         m_rows.resize(rows);
+        m_publishedRows = rows;
         endRemoveRows();
+    } else {
+        m_rows.resize(rows);
     }
+}
+
+void DeviceGridModel::publishRows()
+{
+    m_publishTimer.stop();
+    if (rows() <= m_publishedRows)
+        return;
+    beginInsertRows({}, m_publishedRows, rows() - 1);
+    m_publishedRows = rows();
+    endInsertRows();
 }
 
 QString DeviceGridModel::text(int row, Column column) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rows())
         return {};
     return m_rows[row][column];
 }
 
 void DeviceGridModel::setText(int row, Column column, const QString &text)
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rows())
         return;
     m_rows[row][column] = text;
-    const QModelIndex changed = index(row, column);
-    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+    if (row < m_publishedRows) {
+        const QModelIndex changed = index(row, column);
+        Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+    }
 }
 
 void DeviceGridModel::setRow(int row, const Ranvo::DeviceRow &device)
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rows())
         return;
     m_rows[row] = {device.name, device.location, device.mac};
-    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+    if (row < m_publishedRows)
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
 }
 
 void DeviceGridModel::clearRow(int row)

@@ -4,12 +4,17 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QTimer>
 
 #include <array>
 
 // The text grid behind the device list: three columns of plain text, any number of
 // rows, empty rows included. Its texts are the only record of a discovered device.
 // Row numbers here count device rows from 0; the header is not a row.
+//
+// Rows added at the end reach the views in batches, at most about thirty times a
+// second: a burst of thousands of answers costs one layout per batch, not one per
+// row. The grid's own accessors (rows(), text()) always see every row at once.
 class DeviceGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -27,8 +32,11 @@ public:
                        int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    int rows() const { return int(m_rows.size()); }
     // Grows with empty rows or drops rows from the end.
     void setRowCount(int rows);
+    // Tells the views about rows still waiting for the next batch.
+    void publishRows();
 
     QString text(int row, Column column) const;
     void setText(int row, Column column, const QString &text);
@@ -39,5 +47,7 @@ private:
     using Texts = std::array<QString, ColumnCount>;
 
     QList<Texts> m_rows;
+    int m_publishedRows = 0; // what the views have been told
+    QTimer m_publishTimer;
     Texts m_headers;
 };

@@ -82,7 +82,7 @@ void TForm1::FormCreate()
 
 int TForm1::gridRowCount() const
 {
-    return m_grid.rowCount() + 1;
+    return m_grid.rows() + 1;
 }
 
 QString TForm1::cellText(int row, DeviceGridModel::Column column) const
@@ -97,6 +97,7 @@ int TForm1::selectedRow() const
 
 void TForm1::selectRow(int row)
 {
+    m_grid.publishRows();
     ui->RanvoGrid->selectRow(row - 1);
 }
 
@@ -119,7 +120,7 @@ void TForm1::AddDevice(const DeviceAnnouncement &announcement)
 {
     setDeviceButtonsEnabled(true);
     if (NextRow >= InitialRowCount)
-        m_grid.setRowCount(m_grid.rowCount() + 1);
+        m_grid.setRowCount(m_grid.rows() + 1);
     m_grid.setRow(NextRow - 1, DeviceRowFromAnnouncement(announcement));
     ++NextRow;
     // From the tenth device on the rows no longer fit and the scroll bar appears.

@@ -2,7 +2,10 @@
 
 #include "devicedatagrams.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QScopedValueRollback>
 #include <QUdpSocket>
 #include <QVariant>
@@ -23,6 +26,32 @@ struct SendOutcome
 // Devices answer a discovery within milliseconds, all at once. Ask for room for a
 // burst of about ten thousand answers; the system may grant less.
 constexpr int ReceiveBufferSize = 8 * 1024 * 1024;
+
+// Dispatch gives the event loop a turn this often, so that a burst of thousands of
+// answers neither freezes the window nor holds back its timers.
+constexpr qint64 DispatchSliceMs = 8;
+
+// Interfaces a limited broadcast can leave through: up, running, able to
+// broadcast, not loopback, and with an IPv4 address.
+QList<int> broadcastInterfaceIndexes()
+{
+    QList<int> indexes;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlags(QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanBroadcast)
+            || flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        const auto entries = interface.addressEntries();
+        const bool hasIPv4 = std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry &entry) {
+            return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (hasIPv4)
+            indexes.append(interface.index());
+    }
+    return indexes;
+}
 
 } // namespace
 
@@ -56,17 +85,26 @@ public:
 
     bool isOpen() const { return m_socket && m_socket->state() == QAbstractSocket::BoundState; }
 
+    // The same bytes once through every broadcast interface. Where none qualifies,
+    // the system routes the one datagram and says why it cannot. The send counts as
+    // done when any interface took it; otherwise the first failure is reported.
     SendOutcome send(const QByteArray &datagram)
     {
         if (!isOpen() && !open())
             return failure();
 
-        const qint64 sent = m_socket->writeDatagram(datagram, QHostAddress(QHostAddress::Broadcast), DevicePort);
-        if (sent < 0)
-            return failure();
-        if (sent != datagram.size())
-            return {false, NotAllBytesSentText()};
-        return {true, {}};
+        const QList<int> interfaces = broadcastInterfaceIndexes();
+        if (interfaces.isEmpty())
+            return sendThrough(datagram, 0);
+        SendOutcome outcome;
+        for (int interface : interfaces) {
+            const SendOutcome sent = sendThrough(datagram, interface);
+            if (sent.ok)
+                outcome = sent;
+            else if (!outcome.ok && outcome.errorString.isEmpty())
+                outcome = sent;
+        }
+        return outcome;
     }
 
 private:
@@ -87,30 +125,41 @@ private:
         return true;
     }
 
+    SendOutcome sendThrough(const QByteArray &bytes, int interfaceIndex)
+    {
+        QNetworkDatagram datagram(bytes, QHostAddress(QHostAddress::Broadcast), DevicePort);
+        if (interfaceIndex > 0)
+            datagram.setInterfaceIndex(uint(interfaceIndex));
+        const qint64 sent = m_socket->writeDatagram(datagram);
+        if (sent < 0)
+            return failure();
+        if (sent != bytes.size())
+            return {false, NotAllBytesSentText()};
+        return {true, {}};
+    }
+
     SendOutcome failure() const
     {
         return {false, SocketErrorText(m_socket->error(), m_socket->errorString())};
     }
 
     // Reads everything the socket holds before returning: readyRead is not emitted
-    // again for datagrams that were already queued when it fired.
+    // again for datagrams that were already queued when it fired. One read per
+    // datagram, straight into a reused buffer, until the socket has none left.
     void drain()
     {
         QList<QByteArray> batch;
-        while (m_socket->hasPendingDatagrams()) {
+        for (;;) {
             // One byte more than the largest datagram we accept, so that a longer
             // one shows itself by filling the buffer and can be dropped.
             const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
-            if (size < 0 || size > MaxDatagramSize)
-                continue;
-            batch.append(QByteArray(m_buffer.constData(), size));
+            if (size < 0)
+                break;
+            if (size <= MaxDatagramSize)
+                batch.append(QByteArray(m_buffer.constData(), size));
         }
-        if (batch.isEmpty())
-            return;
-        DatagramEndpoint *endpoint = m_endpoint;
-        QMetaObject::invokeMethod(
-            endpoint, [endpoint, batch = std::move(batch)]() mutable { endpoint->deliver(std::move(batch)); },
-            Qt::QueuedConnection);
+        if (!batch.isEmpty())
+            m_endpoint->postIncoming(std::move(batch));
     }
 
     DatagramEndpoint *m_endpoint;
@@ -153,22 +202,56 @@ bool DatagramEndpoint::isOpen() const
     return open;
 }
 
-void DatagramEndpoint::deliver(QList<QByteArray> datagrams)
+void DatagramEndpoint::postIncoming(QList<QByteArray> &&datagrams)
 {
-    m_pending.append(std::move(datagrams));
+    const QMutexLocker lock(&m_incomingMutex);
+    m_incoming.append(std::move(datagrams));
+    if (std::exchange(m_wakePosted, true))
+        return;
+    QMetaObject::invokeMethod(this, &DatagramEndpoint::takeIncoming, Qt::QueuedConnection);
+}
+
+void DatagramEndpoint::takeIncoming()
+{
+    {
+        const QMutexLocker lock(&m_incomingMutex);
+        m_pending.append(std::move(m_incoming));
+        m_incoming.clear();
+        m_wakePosted = false;
+    }
     dispatchPending();
 }
 
 void DatagramEndpoint::dispatchPending()
 {
     // A slot that opens a modal box re-enters the event loop, and more datagrams may
-    // arrive in it. They stay queued: the outer loop below hands them on once the
-    // slot has returned.
+    // arrive in it. They stay queued: the loop below hands them on once the slot
+    // has returned.
     if (m_dispatching)
         return;
     const QScopedValueRollback guard(m_dispatching, true);
-    while (!m_pending.isEmpty())
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pending.isEmpty()) {
         Q_EMIT datagramReceived(m_pending.dequeue());
+        if (slice.elapsed() >= DispatchSliceMs && !m_pending.isEmpty()) {
+            scheduleDispatch();
+            return;
+        }
+    }
+}
+
+void DatagramEndpoint::scheduleDispatch()
+{
+    if (std::exchange(m_dispatchScheduled, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dispatchScheduled = false;
+            dispatchPending();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Ranvo

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QString>
@@ -15,6 +16,10 @@ namespace Ranvo {
 // The program's one UDP socket: bound to port 9100 on every IPv4 interface at the
 // first send, it sends every request to the limited broadcast address and hands
 // each datagram it receives, whole, to datagramReceived().
+//
+// A limited broadcast leaves through one interface only, chosen by the routing
+// table, so each request goes out once through every interface that can
+// broadcast: devices on a second segment (a laptop's other adapter) are reached too.
 //
 // The socket lives in a receive thread of its own, so answers keep being read off
 // the socket while the user interface is busy or a message box is open. Received
@@ -47,13 +52,23 @@ Q_SIGNALS:
 private:
     class Receiver;
 
-    void deliver(QList<QByteArray> datagrams);
+    // Receive thread: adds to m_incoming, and wakes the endpoint's thread once until
+    // it has taken them.
+    void postIncoming(QList<QByteArray> &&datagrams);
+    void takeIncoming();
     void dispatchPending();
+    void scheduleDispatch();
 
     QThread m_thread;
     Receiver *m_receiver; // lives in m_thread, deleted when it finishes
+
+    QMutex m_incomingMutex;
+    QList<QByteArray> m_incoming; // guarded by m_incomingMutex
+    bool m_wakePosted = false;    // guarded by m_incomingMutex
+
     QQueue<QByteArray> m_pending;
     bool m_dispatching = false;
+    bool m_dispatchScheduled = false;
     QString m_errorString;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -261,10 +262,17 @@ void TestCommands::bothCommandsWaitAtOnce()
 void TestCommands::sendFailureStartsNoWait()
 {
     listDevices();
-    // Without a route the broadcast cannot leave: the send itself fails.
+    // With the segment's link down the broadcast has no way out: the send fails.
+    QString link;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            link = interface.name();
+    }
+    QVERIFY(!link.isEmpty());
     const auto ip = [](const QStringList &arguments) { return QProcess::execute(u"ip"_s, arguments); };
-    QCOMPARE(ip({u"route"_s, u"del"_s, u"default"_s}), 0);
-    const auto restoreRoute = qScopeGuard([&] {
+    QCOMPARE(ip({u"link"_s, u"set"_s, link, u"down"_s}), 0);
+    const auto restoreLink = qScopeGuard([&] {
+        ip({u"link"_s, u"set"_s, link, u"up"_s});
         ip({u"route"_s, u"add"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS")});
     });
 

@@ -143,6 +143,8 @@ void TestForm1::growsPastNineDevices()
     addDevices(devices);
     QCOMPARE(m_form->gridRowCount(), rowCount);
     QCOMPARE(grid()->width(), width);
+    // The view learns of new rows in batches, but it does learn of them.
+    QTRY_COMPARE(grid()->model()->rowCount() + 1, rowCount);
     QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn), u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
     QCOMPARE(m_form->cellText(devices + 1, DeviceGridModel::MacColumn), QString());
     QVERIFY(button("Button2")->isEnabled());
