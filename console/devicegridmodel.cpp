@@ -1,8 +1,24 @@
 #include "devicegridmodel.h"
 
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int PublishIntervalMs = 33;
+
+QString tabSeparatedLine(const std::array<QString, DeviceGridModel::ColumnCount> &texts)
+{
+    QStringList fields;
+    for (const QString &text : texts) {
+        if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.contains(u'"'))
+            fields << u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
+        else
+            fields << text;
+    }
+    return fields.join(u'\t') + u'\n';
+}
 
 } // namespace
 
@@ -112,4 +128,14 @@ void DeviceGridModel::setRow(int row, const Ranvo::DeviceRow &device)
 void DeviceGridModel::clearRow(int row)
 {
     setRow(row, {});
+}
+
+QString DeviceGridModel::tabSeparated(int first, int last, bool withHeader) const
+{
+    QString text;
+    if (withHeader)
+        text += tabSeparatedLine(m_headers);
+    for (int row = std::max(first, 0); row <= std::min(last, rows() - 1); ++row)
+        text += tabSeparatedLine(m_rows[row]);
+    return text;
 }

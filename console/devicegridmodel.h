@@ -43,6 +43,11 @@ public:
     void setRow(int row, const Ranvo::DeviceRow &device);
     void clearRow(int row);
 
+    // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
+    // paste them: a text holding a tab, a line break or a quote is put in quotes,
+    // with its quotes doubled. The header line comes first when asked for.
+    QString tabSeparated(int first, int last, bool withHeader) const;
+
 private:
     using Texts = std::array<QString, ColumnCount>;
 

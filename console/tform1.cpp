@@ -5,6 +5,7 @@
 #include "messageboxes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -51,6 +52,13 @@ TForm1::TForm1(QWidget *parent)
     for (int column = 0; column < int(ColumnWidths.size()); ++column)
         header->resizeSection(column, ColumnWidths[std::size_t(column)]);
     m_grid.setRowCount(InitialRowCount - 1);
+
+    m_copyRowAction.setShortcut(QKeySequence::Copy);
+    m_copyRowAction.setShortcutContext(Qt::WidgetShortcut);
+    grid->addActions({&m_copyRowAction, &m_copyAllAction});
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(&m_copyRowAction, &QAction::triggered, this, &TForm1::copySelectedRow);
+    connect(&m_copyAllAction, &QAction::triggered, this, &TForm1::copyAllRows);
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -137,6 +145,13 @@ void TForm1::ClearDevices()
     for (; NextRow >= 1; --NextRow)
         m_grid.clearRow(NextRow - 1);
     m_grid.setRowCount(InitialRowCount - 1);
+
+    m_copyRowAction.setShortcut(QKeySequence::Copy);
+    m_copyRowAction.setShortcutContext(Qt::WidgetShortcut);
+    grid->addActions({&m_copyRowAction, &m_copyAllAction});
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(&m_copyRowAction, &QAction::triggered, this, &TForm1::copySelectedRow);
+    connect(&m_copyAllAction, &QAction::triggered, this, &TForm1::copyAllRows);
     ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
     NextRow = 1;
 
@@ -260,6 +275,17 @@ void TForm1::setAddressAcknowledged()
     ipTimer.stop();
     MarkSelectedRow();
     ShowInformation(this, u"IP Address has been changed successfully"_s);
+}
+
+void TForm1::copySelectedRow()
+{
+    const int row = selectedRow() - 1;
+    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(row, row, false));
+}
+
+void TForm1::copyAllRows()
+{
+    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(0, NextRow - 2, true));
 }
 
 bool TForm1::send(const QByteArray &datagram)

@@ -6,6 +6,7 @@
 #include "taboutbox.h"
 #include "tipform.h"
 
+#include <QAction>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +52,10 @@ public:
     void Button5Click(); // Clear
     void Button6Click(); // Launch Browser
 
+    // The list's context menu and Ctrl+C.
+    void copySelectedRow();
+    void copyAllRows();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,6 +79,8 @@ private:
     QTimer factTimer{this};
     QTimer ipTimer{this};
     int NextRow = 1;
+    QAction m_copyRowAction{tr("Copy Row")};
+    QAction m_copyAllAction{tr("Copy All")};
 
     // Created after the main window, hidden until asked for, reused.
     TipForm ipForm{this};

@@ -2,6 +2,8 @@
 
 #include "modalboxcatcher.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void aboutBoxShortcut_data();
     void aboutBoxShortcut();
     void launchBrowser();
+    void copyRows();
 
 private:
     QPushButton *button(const char *name) const { return m_form->findChild<QPushButton *>(QLatin1StringView(name)); }
@@ -351,6 +354,39 @@ void TestForm1::launchBrowser()
     m_form->selectRow(5);
     QTest::mouseClick(button("Button6"), Qt::LeftButton);
     QCOMPARE(recorder.urls.size(), 2);
+}
+
+void TestForm1::copyRows()
+{
+    m_form->UDPUDPRead(announcement(1, "Lab"));
+    m_form->UDPUDPRead(announcement(2, "Tab\there"));
+    m_form->UDPUDPRead(announcement(3, "Say \"hi\""));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+
+    // Ctrl+C in the list copies the selected row.
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    grid()->setFocus();
+    m_form->selectRow(2);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"_s);
+
+    // The context menu's two entries.
+    const auto actions = grid()->actions();
+    QCOMPARE(grid()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), u"Copy Row"_s);
+    QCOMPARE(actions[1]->text(), u"Copy All"_s);
+    m_form->selectRow(3);
+    actions[0]->trigger();
+    QCOMPARE(clipboard->text(), u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+
+    // Every listed row under the header, and nothing of the empty rows below them.
+    actions[1]->trigger();
+    QCOMPARE(clipboard->text(), u"Name\tIP Address\tMac Address\n"
+                                u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
+                                u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
+                                u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
 }
 
 QTEST_MAIN(TestForm1)
