@@ -44,15 +44,30 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
         return m_rows[index.row()][std::size_t(index.column())];
-    return {};
+    case Qt::AccessibleDescriptionRole:
+        return m_headers[std::size_t(index.column())];
+    default:
+        return {};
+    }
 }
 
 QVariant DeviceGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return m_headers[std::size_t(section)];
+    // The row header is not shown; assistive tools read it as the row's description,
+    // so a device is announced with all three of its texts.
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rows()) {
+        const Texts &texts = m_rows[section];
+        if (std::all_of(texts.begin(), texts.end(), [](const QString &text) { return text.isEmpty(); }))
+            return tr("Empty row");
+        return QStringList(texts.begin(), texts.end()).join(u", "_s);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

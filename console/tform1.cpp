@@ -145,13 +145,6 @@ void TForm1::ClearDevices()
     for (; NextRow >= 1; --NextRow)
         m_grid.clearRow(NextRow - 1);
     m_grid.setRowCount(InitialRowCount - 1);
-
-    m_copyRowAction.setShortcut(QKeySequence::Copy);
-    m_copyRowAction.setShortcutContext(Qt::WidgetShortcut);
-    grid->addActions({&m_copyRowAction, &m_copyAllAction});
-    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(&m_copyRowAction, &QAction::triggered, this, &TForm1::copySelectedRow);
-    connect(&m_copyAllAction, &QAction::triggered, this, &TForm1::copyAllRows);
     ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
     NextRow = 1;
 
