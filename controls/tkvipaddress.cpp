@@ -277,7 +277,7 @@ void TkvIPAddress::fieldChangedNotification(int index, int value)
 {
     if (index >= 0 && index < FieldCount)
         m_octets[index] = quint8(value & 0xFF);
-    emit OnFieldChange(index, value);
+    Q_EMIT OnFieldChange(index, value);
 }
 
 QSize TkvIPAddress::sizeHint() const
@@ -288,7 +288,7 @@ QSize TkvIPAddress::sizeHint() const
 void TkvIPAddress::changeNotification()
 {
     if (!Creating)
-        emit OnChange();
+        Q_EMIT OnChange();
 }
 
 void TkvIPAddress::paintEvent(QPaintEvent *)
@@ -374,7 +374,7 @@ void TkvIPAddress::applicationFocusChanged(QWidget *now)
     m_focusInside = inside;
     update();
     if (inside)
-        emit OnEnter();
+        Q_EMIT OnEnter();
     else
-        emit OnExit();
+        Q_EMIT OnExit();
 }

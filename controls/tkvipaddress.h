@@ -51,7 +51,7 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void OnChange();
     void OnEnter();
     void OnExit();

@@ -23,7 +23,7 @@ public:
     // The program's picture, shared with the main window and the application.
     static QIcon programIcon();
 
-public slots:
+public Q_SLOTS:
     void OKButtonClick();
 
 protected:

@@ -1,8 +1,9 @@
 #include "tipform.h"
 #include "ui_tipform.h"
 
+#include "messageboxes.h"
+
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QShowEvent>
 
 TipForm::TipForm(QWidget *parent)
@@ -49,12 +50,7 @@ void TipForm::Button1Click()
     // showing's octets for any field the user has not touched this time.
     const quint32 value = ui->ipAddress->Value();
     if (value == 0 || (value >> 24) == 255) {
-        QMessageBox box(QMessageBox::Critical, tr("Error"), tr("Invalid IP Address"),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
-        box.exec();
+        Ranvo::ShowError(this, tr("Invalid IP Address"));
         return;
     }
     accept();

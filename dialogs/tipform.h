@@ -30,7 +30,7 @@ public:
     // The four octets the fields show, first octet first.
     Ranvo::Ipv4Octets address() const;
 
-public slots:
+public Q_SLOTS:
     void FormShow();
     void Button1Click();
     void Button2Click();

@@ -254,7 +254,10 @@ void TestCommands::bothCommandsWaitAtOnce()
     QVERIFY(timer("ipTimer")->isActive());
 
     QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 2, 5000);
-    QCOMPARE(boxes.texts(), (QStringList{factoryDefaultsFailure, setAddressFailure}));
+    // The two time-outs fall within moments of each other; either box may be seen first.
+    QStringList texts = boxes.texts();
+    texts.sort();
+    QCOMPARE(texts, (QStringList{setAddressFailure, factoryDefaultsFailure}));
     QCOMPARE(commandsOnTheWire(),
              (QList<QByteArray>{"1b464143541b020000010203", "1b495020201b020000010203c00002c8"}));
 }

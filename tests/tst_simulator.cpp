@@ -227,7 +227,7 @@ void TestSimulator::refusesToStart_data()
     QTest::newRow("port too big") << device(u"Lab,10.0.0.1,65536,00:00:00:00:00:01"_s);
     QTest::newRow("MAC of five bytes") << device(u"Lab,10.0.0.1,80,00:00:00:00:01"_s);
     QTest::newRow("unknown acknowledgement") << device(u"Lab,10.0.0.1,80,00:00:00:00:00:01,soon"_s);
-    QTest::newRow("unknown option") << QStringList{u"--burst"_s, u"3"_s};
+    QTest::newRow("unknown option") << QStringList{u"--no-such-option"_s, u"3"_s};
 }
 
 void TestSimulator::refusesToStart()

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Runs one test program inside a private pair of network namespaces:
+# Runs one test program inside private network namespaces:
 #
-#   program namespace: veth 192.0.2.1/24  <---->  veth 192.0.2.2/24 :device namespace
+#   program namespace: veth 192.0.2.1/24     <---->  veth 192.0.2.2/24    :device namespace
+#   with --links 2:    veth 198.51.100.1/24  <---->  veth 198.51.100.2/24 :second device namespace
 #
 # The command runs on the program side; the test starts its simulated devices on
-# the other side with `ip netns exec "$RANVO_DEVICE_NETNS" ...`. Each side has a
-# default route via the other, so a limited broadcast (255.255.255.255) leaves
-# through the veth just as it leaves through the network card of a real machine,
-# and nothing the test sends can reach a real network. Both namespaces are removed
-# when the script ends, however the command ended.
+# the other side with `ip netns exec "$RANVO_DEVICE_NETNS" ...` (and
+# "$RANVO_DEVICE_NETNS_2" for the second segment). Each device side has a default
+# route via the program side; the program side has one default route, via the
+# first segment, as a machine with two network cards has. So a limited broadcast
+# (255.255.255.255) leaves through a veth just as it leaves through the network
+# card of a real machine, and nothing the test sends can reach a real network.
+# Every namespace is removed when the script ends, however the command ended.
 #
-# Usage: run-in-netns.sh [--] COMMAND [ARGS...]
+# Usage: run-in-netns.sh [--links 1|2] [--] COMMAND [ARGS...]
 # Exit code: the command's; 77 (skipped) where the namespaces cannot be made; 2 on
 # bad usage.
 
@@ -19,6 +22,8 @@ set -euo pipefail
 readonly skip_code=77
 readonly program_address=192.0.2.1
 readonly device_address=192.0.2.2
+readonly program_address_2=198.51.100.1
+readonly device_address_2=198.51.100.2
 readonly prefix_length=24
 
 skip() {
@@ -27,13 +32,21 @@ skip() {
 }
 
 usage() {
-    echo "usage: $0 [--] COMMAND [ARGS...]" >&2
+    echo "usage: $0 [--links 1|2] [--] COMMAND [ARGS...]" >&2
     exit 2
 }
 
-# Options go before the command; further device segments will be asked for here.
+# How many device segments the program side is joined to.
+links=1
+
+# Options go before the command.
 while [[ $# -gt 0 ]]; do
     case $1 in
+        --links)
+            [[ $# -ge 2 && $2 =~ ^[12]$ ]] || { echo "$0: --links takes 1 or 2" >&2; usage; }
+            links=$2
+            shift 2
+            ;;
         --) shift; break ;;
         -*) echo "$0: unknown option $1" >&2; usage ;;
         *) break ;;
@@ -51,11 +64,14 @@ ip netns list >/dev/null 2>&1 || skip "ip netns is not usable here"
 readonly run_id="$$-$RANDOM"
 readonly prog_ns="ranvo-$run_id-program"
 readonly dev_ns="ranvo-$run_id-device"
+readonly dev2_ns="ranvo-$run_id-device2"
 # Interface names may have at most 15 characters.
 veth_tag=$(printf '%x%04x' "$$" "${run_id#*-}")
 readonly veth_tag
 readonly prog_veth="rp$veth_tag"
 readonly dev_veth="rd$veth_tag"
+readonly prog2_veth="sp$veth_tag"
+readonly dev2_veth="sd$veth_tag"
 
 namespace_names() {
     local name _
@@ -97,7 +113,7 @@ remove_namespace() {
 remove_stale_namespaces() {
     local ns
     for ns in $(namespace_names); do
-        [[ $ns =~ ^ranvo-([0-9]+)-[0-9]+-(program|device)$ ]] || continue
+        [[ $ns =~ ^ranvo-([0-9]+)-[0-9]+-(program|device|device2)$ ]] || continue
         kill -0 "${BASH_REMATCH[1]}" 2>/dev/null && continue # that run is still going
         remove_namespace "$ns"
     done
@@ -108,6 +124,7 @@ cleanup() {
     # Deleting a namespace also deletes the veth end inside it.
     remove_namespace "$prog_ns"
     remove_namespace "$dev_ns"
+    remove_namespace "$dev2_ns"
 }
 
 # Any failure to build the segment means this machine cannot host the tests.
@@ -137,6 +154,28 @@ setup ip -n "$dev_ns" link set lo up
 setup ip -n "$dev_ns" address add "$device_address/$prefix_length" dev "$dev_veth"
 setup ip -n "$dev_ns" link set "$dev_veth" up
 setup ip -n "$dev_ns" route add default via "$program_address" dev "$dev_veth"
+
+if [[ $links -eq 2 ]]; then
+    setup ip netns add "$dev2_ns"
+    setup ip link add "$prog2_veth" netns "$prog_ns" type veth peer name "$dev2_veth" netns "$dev2_ns"
+
+    # No default route on this side: the program's side keeps its one default
+    # route, via the first segment.
+    setup ip -n "$prog_ns" address add "$program_address_2/$prefix_length" dev "$prog2_veth"
+    setup ip -n "$prog_ns" link set "$prog2_veth" up
+
+    setup ip -n "$dev2_ns" link set lo up
+    setup ip -n "$dev2_ns" address add "$device_address_2/$prefix_length" dev "$dev2_veth"
+    setup ip -n "$dev2_ns" link set "$dev2_veth" up
+    setup ip -n "$dev2_ns" route add default via "$program_address_2" dev "$dev2_veth"
+
+    export RANVO_DEVICE_NETNS_2="$dev2_ns"
+    export RANVO_PROGRAM_ADDRESS_2="$program_address_2"
+    export RANVO_DEVICE_ADDRESS_2="$device_address_2"
+else
+    # Nothing inherited may point a test at a segment this run does not have.
+    unset RANVO_DEVICE_NETNS_2 RANVO_PROGRAM_ADDRESS_2 RANVO_DEVICE_ADDRESS_2
+fi
 
 export RANVO_DEVICE_NETNS="$dev_ns"
 export RANVO_PROGRAM_ADDRESS="$program_address"

@@ -44,7 +44,7 @@ SimulatorProcess::~SimulatorProcess()
     stop();
 }
 
-bool SimulatorProcess::start(const QStringList &arguments)
+bool SimulatorProcess::start(const QStringList &arguments, int segment)
 {
     stop();
     m_partialLine.clear();
@@ -53,11 +53,14 @@ bool SimulatorProcess::start(const QStringList &arguments)
     m_ready = false;
     m_error.clear();
 
-    const QString deviceNamespace = qEnvironmentVariable("RANVO_DEVICE_NETNS");
+    const QString namespaceName = namespaceVariable(segment);
+    const QString deviceNamespace = qEnvironmentVariable(qPrintable(namespaceName));
     const QString simulator = qEnvironmentVariable("RANVO_SIMULATOR");
     if (deviceNamespace.isEmpty() || simulator.isEmpty()) {
-        m_error = u"RANVO_DEVICE_NETNS and RANVO_SIMULATOR are not set: run the test through "
-                  "tests/netns/run-in-netns.sh (ctest does)"_s;
+        m_error = namespaceName + u" and RANVO_SIMULATOR are not set: run the test through "
+                                  "tests/netns/run-in-netns.sh (ctest does)"_s;
+        if (segment > 1)
+            m_error += u" with --links "_s + QString::number(segment) + u" (LINKS in ranvo_add_test)"_s;
         return false;
     }
 
@@ -132,6 +135,17 @@ bool SimulatorProcess::command(const QString &line)
 bool SimulatorProcess::inTestNamespace()
 {
     return !qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS");
+}
+
+bool SimulatorProcess::hasSegment(int segment)
+{
+    return segment >= 1 && !qEnvironmentVariableIsEmpty(qPrintable(namespaceVariable(segment)));
+}
+
+QString SimulatorProcess::namespaceVariable(int segment)
+{
+    // The first segment's name has no number, as it had before there was a second.
+    return segment == 1 ? u"RANVO_DEVICE_NETNS"_s : u"RANVO_DEVICE_NETNS_"_s + QString::number(segment);
 }
 
 void SimulatorProcess::readOutput()

@@ -6,9 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-// Runs ranvo-device-simulator in the device namespace that tests/netns/run-in-netns.sh
+// Runs ranvo-device-simulator in a device namespace that tests/netns/run-in-netns.sh
 // prepared, and reads back what the simulator logged. Tests that use it run only
-// under that harness: check inTestNamespace() first and skip without it.
+// under that harness: check inTestNamespace() first and skip without it. Segment 1
+// is always there; segment 2 only in a run with --links 2 (hasSegment()).
 class SimulatorProcess
 {
 public:
@@ -26,10 +27,11 @@ public:
     ~SimulatorProcess(); // always stops the process
     Q_DISABLE_COPY_MOVE(SimulatorProcess)
 
-    // Starts `ip netns exec $RANVO_DEVICE_NETNS $RANVO_SIMULATOR arguments...` and
-    // waits up to 10 s for the simulator to listen. On failure errorString() says why,
-    // including what the simulator printed on stderr.
-    bool start(const QStringList &arguments);
+    // Starts `ip netns exec $RANVO_DEVICE_NETNS $RANVO_SIMULATOR arguments...` (for
+    // segment 2, in $RANVO_DEVICE_NETNS_2) and waits up to 10 s for the simulator to
+    // listen. On failure errorString() says why, including what the simulator printed
+    // on stderr.
+    bool start(const QStringList &arguments, int segment = 1);
     void stop();
     QString errorString() const;
 
@@ -43,8 +45,10 @@ public:
     bool command(const QString &line);
 
     static bool inTestNamespace(); // RANVO_TEST_NETNS, set by the harness
+    static bool hasSegment(int segment);
 
 private:
+    static QString namespaceVariable(int segment);
     void readOutput();
     void readErrors();
 

@@ -14,6 +14,7 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, co
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     // Texts can carry what a device or the system said: never read them as markup.
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }

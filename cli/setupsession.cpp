@@ -1,0 +1,57 @@
+#include "setupsession.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace Ranvo::Cli {
+
+namespace {
+
+// The window's wait too: a device that takes a command answers well within it.
+constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
+
+constexpr int AcknowledgedCode = 1;
+
+} // namespace
+
+SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices)
+{
+    QEventLoop loop;
+    // Our own broadcast comes back to the socket too; only 34-byte datagrams are
+    // announcements.
+    QObject::connect(
+        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+        [devices](const QByteArray &datagram) {
+            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
+                devices->append(*announcement);
+        },
+        Qt::DirectConnection);
+
+    if (!m_endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size()))))
+        return Outcome::SocketFailure;
+    QTimer::singleShot(wait, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return Outcome::Done;
+}
+
+SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
+{
+    QEventLoop loop;
+    QObject::connect(
+        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+        [&loop, expected](const QByteArray &datagram) {
+            if (RecognizeAcknowledgement(datagram) == expected)
+                loop.exit(AcknowledgedCode);
+        },
+        Qt::DirectConnection);
+
+    if (!m_endpoint.broadcast(command))
+        return Outcome::SocketFailure;
+    // The device's second starts once the command is on the wire.
+    QTimer::singleShot(AcknowledgementTimeout, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    return loop.exec() == AcknowledgedCode ? Outcome::Done : Outcome::NoAcknowledgement;
+}
+
+} // namespace Ranvo::Cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "datagramendpoint.h"
+#include "devicedatagrams.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+namespace Ranvo::Cli {
+
+// One run of ranvo-setup on the segment: the window's socket (port 9100, every IPv4
+// interface, opened at the first send) and its waits, without the window.
+class SetupSession
+{
+public:
+    enum class Outcome {
+        Done,
+        NoAcknowledgement,
+        SocketFailure, // errorString() says why
+    };
+
+    // Broadcasts the discovery request and collects the announcements that arrive
+    // within `wait`, in arrival order. A device heard twice is listed twice.
+    Outcome discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices);
+
+    // Broadcasts a command and waits one second for the acknowledgement of its kind.
+    // An acknowledgement names no device, so the first one of that kind counts.
+    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected);
+
+    QString errorString() const { return m_endpoint.errorString(); }
+
+private:
+    DatagramEndpoint m_endpoint;
+};
+
+} // namespace Ranvo::Cli
