@@ -15,6 +15,8 @@ TipForm::TipForm(QWidget *parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
 
+    fitLabelsToText();
+
     connect(ui->Button1, &QPushButton::clicked, this, &TipForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TipForm::Button2Click);
 }
@@ -25,6 +27,35 @@ void TipForm::setDevice(const QString &name, const QString &mac)
 {
     ui->locLab->setText(name);
     ui->macLab->setText(mac);
+    fitLabelsToText();
+}
+
+// The layout was drawn for a narrow 8-point face. Where the texts need more room
+// the labels grow, the name follows its caption, and the dialog widens just enough,
+// with the address box kept in the middle and the buttons at the right edge.
+void TipForm::fitLabelsToText()
+{
+    constexpr int DesignedWidth = 309;
+    constexpr int Gap = 3;
+    constexpr int Margin = 7;
+
+    const auto fit = [](QLabel *label, int designedWidth) {
+        label->resize(std::max(designedWidth, label->sizeHint().width()), label->height());
+    };
+    fit(ui->Label1, 165);
+    ui->locLab->move(std::max(182, ui->Label1->geometry().right() + Gap), ui->locLab->y());
+    fit(ui->locLab, 120);
+    fit(ui->label, 67);
+    ui->label->move(ui->macLab->x() - Gap - ui->label->width(), ui->label->y());
+    fit(ui->macLab, 87);
+
+    const int needed = std::max(ui->locLab->geometry().right(), ui->macLab->geometry().right()) + Margin;
+    const int width = std::max(DesignedWidth, needed);
+    const int shift = width - DesignedWidth;
+    setFixedSize(width, height());
+    ui->ipAddress->move((width - ui->ipAddress->width()) / 2, ui->ipAddress->y());
+    ui->Button1->move(144 + shift, ui->Button1->y());
+    ui->Button2->move(227 + shift, ui->Button2->y());
 }
 
 TkvIPAddress *TipForm::ipAddress() const

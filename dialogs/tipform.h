@@ -40,5 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitLabelsToText();
+
     std::unique_ptr<Ui::ipForm> ui;
 };

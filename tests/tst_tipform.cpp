@@ -230,37 +230,55 @@ void TestTipForm::layoutAndFocusOrder()
     TipForm form;
     QCOMPARE(form.objectName(), u"ipForm"_s);
     QCOMPARE(form.windowTitle(), u"New IP Address"_s);
-    QCOMPARE(form.minimumSize(), QSize(309, 114));
-    QCOMPARE(form.maximumSize(), QSize(309, 114));
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
+    // The longest name a device can announce, in wide letters.
+    form.setDevice(u"WWWWWWWWWWWWWWWWWWWWW"_s, u"0A:0B:0C:0D:0E:0F"_s);
+    QVERIFY(showActive(form));
+    QCOMPARE(form.height(), 114);
+    QVERIFY(form.width() >= 309);
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
     const struct
     {
         QString name;
-        QRect geometry;
+        QRect designed;
         QString text;
-    } widgets[] = {
+    } labels[] = {
         {u"Label1"_s, {14, 10, 165, 13}, u"Enter the new IP Address for Ranvo "_s},
-        {u"locLab"_s, {182, 10, 120, 13}, u"12345678901234567890"_s},
+        {u"locLab"_s, {182, 10, 120, 13}, u"WWWWWWWWWWWWWWWWWWWWW"_s},
         {u"label"_s, {112, 28, 67, 13}, u"MAC Address "_s},
-        {u"macLab"_s, {181, 28, 87, 13}, u"00:00:00:00:00:00"_s},
-        {u"Button1"_s, {144, 82, 75, 25}, u"OK"_s},
-        {u"Button2"_s, {227, 82, 75, 25}, u"Cancel"_s},
+        {u"macLab"_s, {181, 28, 87, 13}, u"0A:0B:0C:0D:0E:0F"_s},
     };
-    for (const auto &w : widgets) {
-        auto *widget = form.findChild<QWidget *>(w.name);
-        QVERIFY2(widget, qPrintable(w.name));
-        QCOMPARE(widget->geometry(), w.geometry);
-        QCOMPARE(widget->property("text").toString(), w.text);
+    for (const auto &l : labels) {
+        auto *label = form.findChild<QLabel *>(l.name);
+        QVERIFY2(label, qPrintable(l.name));
+        QCOMPARE(label->text(), l.text);
+        QCOMPARE(label->y(), l.designed.y());
+        // At least the designed size, and never narrower than its text.
+        QVERIFY2(label->width() >= std::max(l.designed.width(), label->sizeHint().width()), qPrintable(l.name));
+        QVERIFY2(form.rect().contains(label->geometry()), qPrintable(l.name));
     }
-    QCOMPARE(form.ipAddress()->objectName(), u"ipAddress"_s);
-    QCOMPARE(form.ipAddress()->geometry(), QRect(79, 48, 151, 25));
+    const auto geometry = [&](const char *name) {
+        return form.findChild<QWidget *>(QLatin1StringView(name))->geometry();
+    };
+    QCOMPARE(geometry("Label1").topLeft(), QPoint(14, 10));
+    QCOMPARE(geometry("macLab").topLeft(), QPoint(181, 28));
+    QVERIFY(geometry("Label1").right() < geometry("locLab").left());
+    QVERIFY(geometry("label").right() < geometry("macLab").left());
 
-    QVERIFY(showActive(form));
-    QCOMPARE(form.size(), QSize(309, 114));
+    // The buttons keep their place at the right edge, the address box the middle.
+    const int shift = form.width() - 309;
+    QCOMPARE(geometry("Button1"), QRect(144 + shift, 82, 75, 25));
+    QCOMPARE(geometry("Button2"), QRect(227 + shift, 82, 75, 25));
+    QCOMPARE(form.ipAddress()->objectName(), u"ipAddress"_s);
+    QCOMPARE(form.ipAddress()->size(), QSize(151, 25));
+    QCOMPARE(form.ipAddress()->y(), 48);
+    QVERIFY(std::abs(form.ipAddress()->geometry().center().x() - form.rect().center().x()) <= 1);
+
     QCOMPARE(QApplication::focusWidget(), field(form, 1));
     button(form, u"Button1"_s)->setFocus();
     QStringList order;
