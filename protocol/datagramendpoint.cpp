@@ -194,14 +194,6 @@ bool DatagramEndpoint::broadcast(QByteArrayView datagram)
     return outcome.ok;
 }
 
-bool DatagramEndpoint::isOpen() const
-{
-    bool open = false;
-    QMetaObject::invokeMethod(
-        m_receiver, [this] { return m_receiver->isOpen(); }, Qt::BlockingQueuedConnection, &open);
-    return open;
-}
-
 void DatagramEndpoint::postIncoming(QList<QByteArray> &&datagrams)
 {
     const QMutexLocker lock(&m_incomingMutex);

@@ -42,7 +42,6 @@ public:
     // and errorString() holds the text to show.
     bool broadcast(QByteArrayView datagram);
 
-    bool isOpen() const;
     QString errorString() const { return m_errorString; }
 
 Q_SIGNALS:

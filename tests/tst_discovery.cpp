@@ -23,6 +23,7 @@ private Q_SLOTS:
     void cleanup();
 
     void listsEveryDevice();
+    void hearsNothingBeforeFirstSend();
     void ignoresWrongLengths();
     void discoverEmptiesTheListFirst();
     void keepsSelectedRowNumber();
@@ -86,6 +87,19 @@ void TestDiscovery::listsEveryDevice()
     QCOMPARE(received.first().bytes.toHex(), QByteArray("1b48454c4c4f1b"));
     QCOMPARE(received.first().senderPort, quint16(9100));
     QCOMPARE(received.first().sender, qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"));
+}
+
+void TestDiscovery::hearsNothingBeforeFirstSend()
+{
+    // Until the first request the program has no socket: an unasked announcement is lost.
+    QVERIFY(m_devices->command(u"announce "_s + programTarget()));
+    QTest::qWait(300);
+    QCOMPARE(listedDevices(), 0);
+
+    discover();
+    QTRY_COMPARE(listedDevices(), 2);
+    QTest::qWait(200);
+    QCOMPARE(listedDevices(), 2);
 }
 
 void TestDiscovery::ignoresWrongLengths()
