@@ -7,20 +7,29 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
-#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
+#else
+#include <QThread>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -44,6 +53,29 @@ constexpr QByteArrayView SetAddressAck("IP  ");
 // administered MACs, so they can never be mistaken for real appliances.
 constexpr quint32 GeneratedAddressBase = (198u << 24) | (51u << 16) | (100u << 8);
 constexpr int MaxGeneratedDevices = 0xFFFF;
+
+// Burst and flood devices come from the benchmarking range 198.18.0.0/15, one half
+// each, and from MAC blocks of their own, so that no two generated devices share a
+// MAC whichever options a test combines.
+constexpr quint32 BurstAddressBase = (198u << 24) | (18u << 16);
+constexpr quint32 FloodAddressBase = (198u << 24) | (19u << 16);
+constexpr quint8 BurstMacBlock = 0x01;
+constexpr quint8 FloodMacBlock = 0x02;
+constexpr int MaxBurst = 1000000;
+
+// A flood is junk of every length up to a jumbo frame with one announcement in ten,
+// at a rate a busy segment can really carry: heavy enough to keep the program's
+// receive path busy, light enough that the kernel need not drop any of it.
+constexpr int FloodSocketCount = 4;
+constexpr int FloodRatePerSecond = 3000;
+constexpr int FloodValidOneIn = 10;
+constexpr int FloodMaxJunkSize = 9000;
+constexpr int FloodMaxSeconds = 3600;
+constexpr int FloodMaxPerTick = 64; // after a stall, catch up gently, not in one gush
+
+// How long a sender waits for the kernel to take a datagram it refused for lack of
+// buffer room, before it calls the failure real.
+constexpr std::chrono::milliseconds SendRetryLimit = 1000ms;
 
 void printLine(std::FILE *stream, QByteArrayView line)
 {
@@ -237,6 +269,19 @@ SimulatedDevice generatedDevice(int number)
     return device;
 }
 
+// Burst and flood devices: a 24-bit number in the MAC, the low 16 bits in the address.
+SimulatedDevice numberedDevice(QStringView prefix, quint32 addressBase, quint8 macBlock, int number)
+{
+    const quint32 address = addressBase + (quint32(number) & 0xFFFF);
+    SimulatedDevice device;
+    device.announcement.name = prefix + QString::number(number).rightJustified(7, u'0');
+    device.announcement.address = {quint8(address >> 24), quint8(address >> 16), quint8(address >> 8),
+                                   quint8(address)};
+    device.announcement.port = 80;
+    device.announcement.mac = {0x02, 0x52, macBlock, quint8(number >> 16), quint8(number >> 8), quint8(number)};
+    return device;
+}
+
 QByteArray encodeAnnouncement(const Ranvo::DeviceAnnouncement &announcement, quint8 firstByte)
 {
     // Zero-filled, so a name shorter than the field is NUL-terminated and padded.
@@ -266,14 +311,66 @@ QByteArrayView acknowledgementFor(const QByteArray &datagram, const Ranvo::MacAd
     return {};
 }
 
+// Whether a refused datagram may be offered again: the kernel had no buffer room
+// for it just then, which a sender at full speed runs into.
+bool isTransientSendFailure(const QUdpSocket &socket, int error)
+{
+#if defined(Q_OS_UNIX)
+    if (error == ENOBUFS || error == EAGAIN)
+        return true;
+#else
+    Q_UNUSED(error);
+#endif
+    return socket.error() == QAbstractSocket::TemporaryError;
+}
+
+void waitUntilWritable(const QUdpSocket &socket, std::chrono::milliseconds timeout)
+{
+#if defined(Q_OS_UNIX)
+    pollfd descriptor{int(socket.socketDescriptor()), POLLOUT, 0};
+    ::poll(&descriptor, 1, int(timeout.count()));
+#else
+    Q_UNUSED(socket);
+    QThread::msleep(ulong(timeout.count()));
+#endif
+}
+
+enum class SendResult { Sent, Busy, Failed };
+
+// One attempt; errno is taken straight after the call, before anything can change it.
+SendResult trySend(QUdpSocket &socket, const QByteArray &bytes, const QHostAddress &address, quint16 port)
+{
+    const qint64 sent = socket.writeDatagram(bytes, address, port);
+    const int error = errno;
+    if (sent == bytes.size())
+        return SendResult::Sent;
+    return sent < 0 && isTransientSendFailure(socket, error) ? SendResult::Busy : SendResult::Failed;
+}
+
+void printSendError(const QUdpSocket &socket, qsizetype size, const QHostAddress &address, quint16 port)
+{
+    printError(u"cannot send "_s + QString::number(size) + u" bytes to "_s + address.toString() + u':'
+               + QString::number(port) + u": "_s + socket.errorString());
+}
+
 class DeviceSimulator : public QObject
 {
 public:
-    DeviceSimulator(QList<SimulatedDevice> devices, quint8 firstByte)
+    // burst < 0: no burst, and no "sent" line either.
+    DeviceSimulator(QList<SimulatedDevice> devices, quint8 firstByte, int burst)
         : m_devices(std::move(devices))
         , m_firstByte(firstByte)
+        , m_burst(burst)
     {
         connect(&m_socket, &QUdpSocket::readyRead, this, &DeviceSimulator::readDatagrams);
+        m_floodTimer.setTimerType(Qt::PreciseTimer);
+        m_floodTimer.setInterval(1ms);
+        connect(&m_floodTimer, &QTimer::timeout, this, &DeviceSimulator::floodSome);
+        // Encoded once: a burst is timed by how fast it leaves, not by how fast it is made.
+        for (int number = 1; number <= m_burst; ++number) {
+            m_burstDatagrams.append(encodeAnnouncement(
+                numberedDevice(u"Burst-", BurstAddressBase, BurstMacBlock, number).announcement, m_firstByte));
+        }
     }
 
     bool listen()
@@ -321,8 +418,16 @@ private:
     void answer(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort)
     {
         if (bytes == QByteArrayView(Ranvo::DiscoveryRequest.data(), Ranvo::DiscoveryRequest.size())) {
+            if (m_burst < 0) {
+                for (const SimulatedDevice &device : std::as_const(m_devices))
+                    send(encodeAnnouncement(device.announcement, m_firstByte), sender, senderPort);
+                return;
+            }
+            QByteArrayList answers;
             for (const SimulatedDevice &device : std::as_const(m_devices))
-                send(encodeAnnouncement(device.announcement, m_firstByte), sender, senderPort);
+                answers.append(encodeAnnouncement(device.announcement, m_firstByte));
+            answers.append(m_burstDatagrams);
+            printLine(stdout, QByteArray("sent " + QByteArray::number(sendBackToBack(answers, sender, senderPort))));
             return;
         }
 
@@ -343,12 +448,122 @@ private:
     bool send(const QByteArray &bytes, const QHostAddress &address, quint16 port)
     {
         if (m_socket.writeDatagram(bytes, address, port) != bytes.size()) {
-            printError(u"cannot send "_s + QString::number(bytes.size()) + u" bytes to "_s
-                       + address.toString() + u':' + QString::number(port) + u": "_s
-                       + m_socket.errorString());
+            printSendError(m_socket, bytes.size(), address, port);
             return false;
         }
         return true;
+    }
+
+    // As fast as the socket takes them, the way a whole segment of devices answers at
+    // once. Returns how many really left; a hard failure ends the burst.
+    qsizetype sendBackToBack(const QByteArrayList &datagrams, const QHostAddress &address, quint16 port)
+    {
+        qsizetype sent = 0;
+        for (const QByteArray &datagram : datagrams) {
+            QElapsedTimer refused;
+            SendResult result;
+            while ((result = trySend(m_socket, datagram, address, port)) == SendResult::Busy) {
+                if (!refused.isValid())
+                    refused.start();
+                else if (refused.hasExpired(SendRetryLimit.count()))
+                    break;
+                waitUntilWritable(m_socket, 10ms);
+            }
+            if (result != SendResult::Sent) {
+                printSendError(m_socket, datagram.size(), address, port);
+                break;
+            }
+            ++sent;
+        }
+        return sent;
+    }
+
+    bool startFlood(const Endpoint &target, int seconds, quint32 seed)
+    {
+        if (m_floodTimer.isActive()) {
+            printError(u"a flood is already running"_s);
+            return false;
+        }
+        if (m_floodSockets.empty()) {
+            for (int i = 0; i < FloodSocketCount; ++i) {
+                auto socket = std::make_unique<QUdpSocket>();
+                // Any free port: the program must take junk from several senders at once.
+                if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
+                    printError(u"cannot open a flood socket: "_s + socket->errorString());
+                    m_floodSockets.clear();
+                    return false;
+                }
+                m_floodSockets.push_back(std::move(socket));
+            }
+        }
+        m_floodTarget = target;
+        m_floodRandom.seed(seed);
+        m_floodDuration = std::chrono::seconds(seconds);
+        m_floodHasNext = false;
+        m_floodDevices = 0;
+        m_floodAttempts = 0;
+        m_floodValid = 0;
+        m_floodTotal = 0;
+        m_floodClock.start();
+        m_floodTimer.start();
+        return true;
+    }
+
+    // The next datagram of the flood, the same sequence for the same seed.
+    void makeFloodDatagram()
+    {
+        m_floodHasNext = true;
+        m_floodNextValid = m_floodRandom.bounded(FloodValidOneIn) == 0;
+        if (m_floodNextValid) {
+            m_floodNext = encodeAnnouncement(
+                numberedDevice(u"Flood-", FloodAddressBase, FloodMacBlock, ++m_floodDevices).announcement,
+                m_firstByte);
+            return;
+        }
+        // Junk never has the length of an announcement, nor is it an acknowledgement,
+        // so that the valid announcements counted are exactly the ones listed.
+        qsizetype size = m_floodRandom.bounded(FloodMaxJunkSize + 1);
+        if (size == Ranvo::AnnouncementSize)
+            ++size;
+        m_floodWords.resize(std::size_t((size + 3) / 4));
+        m_floodNext = QByteArray(size, Qt::Uninitialized);
+        if (size > 0) {
+            m_floodRandom.fillRange(m_floodWords.data(), qsizetype(m_floodWords.size()));
+            std::memcpy(m_floodNext.data(), m_floodWords.data(), std::size_t(size));
+        }
+        if (Ranvo::RecognizeAcknowledgement(m_floodNext) != Ranvo::Acknowledgement::None)
+            m_floodNext[0] = char(~m_floodNext[0]);
+    }
+
+    void floodSome()
+    {
+        const std::chrono::nanoseconds elapsed(m_floodClock.nsecsElapsed());
+        if (elapsed >= m_floodDuration) {
+            m_floodTimer.stop();
+            printLine(stdout, QByteArray("flooded " + QByteArray::number(m_floodValid) + ' '
+                                         + QByteArray::number(m_floodTotal)));
+            return;
+        }
+        const qint64 due = elapsed.count() * FloodRatePerSecond / 1000000000;
+        for (int i = 0; i < FloodMaxPerTick && m_floodAttempts < due; ++i) {
+            if (!m_floodHasNext)
+                makeFloodDatagram();
+            QUdpSocket &socket = *m_floodSockets[std::size_t(m_floodAttempts % FloodSocketCount)];
+            switch (trySend(socket, m_floodNext, m_floodTarget.address, m_floodTarget.port)) {
+            case SendResult::Busy:
+                return; // the same datagram again at the next tick
+            case SendResult::Failed:
+                printSendError(socket, m_floodNext.size(), m_floodTarget.address, m_floodTarget.port);
+                break;
+            case SendResult::Sent:
+                ++m_floodTotal;
+                if (m_floodNextValid)
+                    ++m_floodValid;
+                break;
+            }
+            ++m_floodAttempts;
+            m_floodHasNext = false;
+        }
     }
 
     void watchStandardInput()
@@ -398,16 +613,43 @@ private:
             for (const SimulatedDevice &device : std::as_const(m_devices))
                 send(encodeAnnouncement(device.announcement, m_firstByte), target->address, target->port);
             return;
+        } else if (words[0] == u"flood" && target && words.size() == 4 && isDecimal(words[2], 4)
+                   && isDecimal(words[3], 10)) {
+            const int seconds = words[2].toInt();
+            bool seedOk = false;
+            const quint32 seed = words[3].toUInt(&seedOk);
+            if (seconds >= 1 && seconds <= FloodMaxSeconds && seedOk) {
+                startFlood(*target, seconds, seed);
+                return;
+            }
         }
         printError(u"ignored input line \""_s + line
-                   + u"\": expected \"send ADDRESS:PORT HEX\" or \"announce ADDRESS:PORT\""_s);
+                   + u"\": expected \"send ADDRESS:PORT HEX\", \"announce ADDRESS:PORT\" or "
+                     "\"flood ADDRESS:PORT SECONDS SEED\""_s);
     }
 
     QList<SimulatedDevice> m_devices;
     quint8 m_firstByte = 0;
+    int m_burst = -1;
+    QByteArrayList m_burstDatagrams;
     QUdpSocket m_socket;
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
+
+    std::vector<std::unique_ptr<QUdpSocket>> m_floodSockets;
+    QTimer m_floodTimer;
+    QElapsedTimer m_floodClock;
+    std::chrono::nanoseconds m_floodDuration{0};
+    Endpoint m_floodTarget;
+    QRandomGenerator m_floodRandom;
+    std::vector<quint32> m_floodWords;
+    QByteArray m_floodNext; // made but not yet taken by the kernel
+    bool m_floodHasNext = false;
+    bool m_floodNextValid = false;
+    int m_floodDevices = 0;
+    qint64 m_floodAttempts = 0;
+    qint64 m_floodValid = 0;
+    qint64 m_floodTotal = 0;
 };
 
 QString description()
@@ -426,13 +668,29 @@ Device: --device NAME,ADDRESS,PORT,MAC[,ACK]
   MAC      e.g. 0A:0B:0C:0D:0E:0F
   ACK      now (default), never, or a delay such as 1500ms
 
+Burst: --burst N adds N generated devices Burst-0000001.. (198.18.0.0/16,
+MAC 02:52:01:00:00:01 onwards) to every answer to a discovery request, and the
+whole answer is sent back to back as fast as the socket takes it.
+
 Standard output: "ready" once listening, then one line per datagram received,
 including the simulator's own broadcasts, which it does not answer:
   rx SENDER_IP:SENDER_PORT LENGTH HEX      (no HEX for an empty datagram)
+With --burst, after each answer to a discovery request:
+  sent N                    how many announcements really left
+After a flood:
+  flooded VALID TOTAL       announcements, and datagrams in all, that left
 
 Standard input, one command per line:
   send ADDRESS:PORT HEX     send these bytes (hex, may be empty)
   announce ADDRESS:PORT     send every device's announcement there
+  flood ADDRESS:PORT SECONDS SEED
+                            for SECONDS (1 to 3600) send about 3000 datagrams a
+                            second there from 4 ports of their own: random junk of
+                            0 to 9000 bytes, and one in ten an announcement of a
+                            new device Flood-0000001.. (198.19.0.0/16, MAC
+                            02:52:02:00:00:01 onwards). Junk is never 34 bytes
+                            long nor "FACT" or "IP  ". The same SEED (0 to
+                            4294967295) gives the same datagrams in the same order.
 
 Exit code 2 on bad arguments or when the port cannot be bound.)"_s;
 }
@@ -457,9 +715,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption firstByteOption(
         u"first-byte"_s, u"Value of the first, uninterpreted byte of every announcement (default 0)."_s,
         u"0-255"_s, u"0"_s);
-    parser.addOptions({deviceOption, countOption, firstByteOption});
+    const QCommandLineOption burstOption(
+        u"burst"_s,
+        u"Answer every discovery request with N more generated devices as well, sent back to back, "
+        "and print \"sent N\" after each answer (N up to 1000000)."_s,
+        u"N"_s);
+    parser.addOptions({deviceOption, countOption, firstByteOption, burstOption});
 
-    const auto usageError = [&parser](const QString &message) {
+    const auto usageError = [](const QString &message) {
         printError(message);
         printLine(stderr, "Try --help.");
         return UsageExitCode;
@@ -496,7 +759,15 @@ int main(int argc, char *argv[])
     if (!isDecimal(firstByteText, 3) || firstByteText.toUInt() > 255)
         return usageError(u"--first-byte must be a number from 0 to 255"_s);
 
-    DeviceSimulator simulator(std::move(devices), quint8(firstByteText.toUInt()));
+    int burst = -1;
+    if (parser.isSet(burstOption)) {
+        const QString burstText = parser.value(burstOption);
+        if (!isDecimal(burstText, 7) || burstText.toInt() > MaxBurst)
+            return usageError(u"--burst must be a number from 0 to "_s + QString::number(MaxBurst));
+        burst = burstText.toInt();
+    }
+
+    DeviceSimulator simulator(std::move(devices), quint8(firstByteText.toUInt()), burst);
     if (!simulator.listen())
         return UsageExitCode;
     return app.exec();

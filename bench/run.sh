@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The burst benchmark: one Discover answered by 1,000, 10,000 and 100,000 devices at
+# once, back to back, and how the program lists them, next to a plain socket that
+# only counts them. Everything runs in a private pair of network namespaces
+# (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root.
+#
+# Usage: bench/run.sh [--repeat N] [BURST...]     e.g. bench/run.sh --repeat 5 500 5000
+# Runs each burst N times (3). Builds in Release into build-bench/ (or
+# $RANVO_BENCH_BUILD_DIR) and prints a table.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RANVO_BENCH_BUILD_DIR:-$root/build-bench}
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "bench/run.sh: needs root, to create the network namespaces the burst runs in" >&2
+    exit 1
+fi
+"$root/scripts/bootstrap.sh" run
+if ! command -v ip >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends iproute2 ||
+        { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends iproute2; }
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target bench_burst reference_receiver ranvo-device-simulator -j"$(nproc)"
+
+"$root/tests/netns/run-in-netns.sh" "$root/bench/burst-rounds.sh" "$build" "$@"

@@ -1,0 +1,121 @@
+// Any datagram at all, through the path that a received datagram takes in the main
+// window: told apart by its length, an announcement decoded into the texts of a list
+// row and appended to the device list, an acknowledgement recognised. No socket and
+// no window: the same functions the window calls, with the rules it relies on
+// checked after each step.
+
+#include "devicedatagrams.h"
+#include "devicegridmodel.h"
+#include "devicerow.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace Ranvo;
+
+namespace {
+
+// Rows are appended as the window appends them; the list is emptied now and then so
+// that a long run does not measure its own memory.
+constexpr int MaxRows = 256;
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// "192.168.1.20:80" must read back as the address and port it was made from.
+void checkLocation(QStringView location, const DeviceAnnouncement &announcement)
+{
+    const qsizetype colon = location.lastIndexOf(u':');
+    check(colon > 0);
+    bool portOk = false;
+    check(location.sliced(colon + 1).toUInt(&portOk) == announcement.port && portOk);
+    const QList<QStringView> octets = location.first(colon).split(u'.');
+    check(octets.size() == 4);
+    for (std::size_t i = 0; i < announcement.address.size(); ++i) {
+        const QStringView octet = octets[qsizetype(i)];
+        bool octetOk = false;
+        check(octet.size() >= 1 && octet.size() <= 3 && octet.toUInt(&octetOk) == announcement.address[i]
+              && octetOk);
+    }
+}
+
+void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcement, QByteArrayView datagram)
+{
+    // The name is the field up to its first NUL, byte for byte as Latin-1.
+    QByteArrayView nameField = datagram.sliced(1, NameFieldSize);
+    if (const qsizetype nul = nameField.indexOf('\0'); nul >= 0)
+        nameField.truncate(nul);
+    check(announcement.name == QString::fromLatin1(nameField));
+
+    const DeviceRow row = DeviceRowFromAnnouncement(announcement);
+    check(row.name == announcement.name);
+    check(row.mac.size() == 17);
+    check(MacFromText(row.mac) == announcement.mac);
+    checkLocation(row.location, announcement);
+
+    // Appended as the window appends a device; the views hear of it in the next
+    // batch, here at once.
+    if (grid.rows() >= MaxRows)
+        grid.setRowCount(0);
+    const int last = grid.rows();
+    grid.setRowCount(last + 1);
+    grid.setRow(last, row);
+    check(grid.rows() == last + 1);
+    check(grid.text(last, DeviceGridModel::NameColumn) == row.name);
+    check(grid.text(last, DeviceGridModel::LocationColumn) == row.location);
+    check(grid.text(last, DeviceGridModel::MacColumn) == row.mac);
+    grid.publishRows();
+    check(grid.rowCount() == grid.rows());
+    check(grid.index(last, DeviceGridModel::MacColumn).data().toString() == row.mac);
+}
+
+// The grid batches with a timer, which needs an application object to run on.
+QCoreApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_datagram";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return application;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    [[maybe_unused]] static QCoreApplication &app = application();
+    static DeviceGridModel grid;
+    const QByteArrayView datagram(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // In the window's order: an announcement is tried first, then an acknowledgement.
+    const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);
+    check(announcement.has_value() == (datagram.size() == AnnouncementSize));
+    if (announcement)
+        listAnnouncement(grid, *announcement, datagram);
+
+    const Acknowledgement acknowledgement = RecognizeAcknowledgement(datagram);
+    switch (acknowledgement) {
+    case Acknowledgement::FactoryDefaults:
+        check(datagram == QByteArrayView("FACT"));
+        break;
+    case Acknowledgement::SetAddress:
+        check(datagram == QByteArrayView("IP  "));
+        break;
+    case Acknowledgement::None:
+        check(datagram != QByteArrayView("FACT") && datagram != QByteArrayView("IP  "));
+        break;
+    }
+
+    // Commands read a MAC back from whatever text the selected row holds, an empty
+    // row included. Whatever it yields must survive being written and read again.
+    const MacAddress mac = MacFromText(QString::fromLatin1(datagram));
+    check(MacFromText(MacText(mac)) == mac);
+    return 0;
+}

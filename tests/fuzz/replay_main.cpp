@@ -1,0 +1,61 @@
+// Runs every file of the given corpus folders (or single files) through the fuzz
+// target once, so that each build with any compiler replays the seeds and every
+// input a fuzzing run once found to crash and that was then added to the corpus.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+
+namespace {
+
+bool replay(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    const QByteArray input = file.readAll();
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()), std::size_t(input.size()));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE...\n", argv[0]);
+        return 2;
+    }
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QString path = QFile::decodeName(argv[i]);
+        QStringList files;
+        if (QFileInfo(path).isDir()) {
+            const QDir folder(path);
+            for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+                files.append(folder.filePath(name));
+        } else {
+            files.append(path);
+        }
+        for (const QString &file : std::as_const(files)) {
+            if (!replay(file))
+                return 1;
+            ++replayed;
+        }
+    }
+    // An empty or misnamed corpus would otherwise pass without testing anything.
+    if (replayed == 0) {
+        std::fprintf(stderr, "no corpus files found\n");
+        return 1;
+    }
+    std::printf("replayed %d inputs\n", replayed);
+    return 0;
+}
