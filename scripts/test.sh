@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Tests that send datagrams run inside
-# private network namespaces that each creates and removes; they need root and are
-# skipped, with the reason, without it.
+# Builds everything and runs every test, twice: once in a normal debug build with
+# warnings as errors, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Tests that send datagrams run inside private network namespaces that each creates
+# and removes; they need root and are skipped, with the reason, without it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 
 "$root/scripts/bootstrap.sh" test
+
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DRANVO_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+
+cmake -S "$root" -B "$build-sanitizers" -DCMAKE_BUILD_TYPE=Debug -DRANVO_SANITIZE=ON
+cmake --build "$build-sanitizers" -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build-sanitizers" --output-on-failure -j"$jobs" --timeout 300

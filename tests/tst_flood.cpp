@@ -224,7 +224,20 @@ void TestFlood::listsOnlyTheValidAnnouncements()
         QVERIFY(QSet<QString>(expected.cbegin(), expected.cend()).contains(floodSet));
     }
 
-    if (residentBefore && residentAfter) {
+    // A sanitizer build keeps freed memory aside on purpose; its resident size says
+    // nothing about what the program holds on to.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool measurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool measurable = false;
+#else
+    constexpr bool measurable = true;
+#endif
+#else
+    constexpr bool measurable = true;
+#endif
+    if (measurable && residentBefore && residentAfter) {
         const qint64 growth = *residentAfter - *residentBefore;
         const qint64 bound = MemoryAllowance + MemoryPerRow * listed.size();
         qInfo("flooded with %lld datagrams, %lld of them announcements; resident memory grew by %lld bytes",
