@@ -10,7 +10,7 @@ case ${1:-run} in
     run) ;;
     # The tests build private network segments (iproute2), and the fuzz target and
     # the sanitizer build want clang with its runtime libraries.
-    test) packages+=(iproute2 clang libclang-rt-14-dev xvfb xauth) ;;
+    test) packages+=(iproute2 clang libclang-rt-14-dev xvfb xauth dpkg-dev appstream desktop-file-utils xdotool imagemagick) ;;
     *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
 esac
 

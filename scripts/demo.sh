@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Shows the program at work without a real network or real devices: builds it if
+# needed, makes a private demo network with simulated Ranvo devices on it, and
+# starts the program there on your display. Everything is removed again when you
+# close the program or press Ctrl+C here.
+#
+# Needs root for the network namespaces. Under sudo, keep your display's variables:
+#   sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR scripts/demo.sh
+# The program itself then runs as you (SUDO_USER), not as root.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RANVO_BUILD_DIR:-$root/build}
+
+if [[ $(id -u) -ne 0 ]]; then
+    cat >&2 <<MESSAGE
+$(basename "$0") needs root: it creates a private network with network namespaces.
+Run it as:
+  sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR $0
+MESSAGE
+    exit 1
+fi
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    echo "$(basename "$0"): no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
+    exit 1
+fi
+
+# The program runs as the user who called sudo, with that user's display rights.
+as_user=()
+if [[ -n ${SUDO_USER:-} && $SUDO_USER != root ]]; then
+    as_user=(runuser -u "$SUDO_USER" --)
+fi
+# The build runs as the owner of the source tree, so that no root-owned build
+# folder is left in someone's checkout.
+as_owner=()
+owner=$(stat -c %U "$root")
+if [[ $owner != root ]]; then
+    as_owner=(runuser -u "$owner" --)
+fi
+
+"$root/scripts/bootstrap.sh" run
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    "${as_owner[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+"${as_owner[@]}" cmake --build "$build" --target RanvoDiscover ranvo-device-simulator -j"$(nproc)"
+
+cat <<MESSAGE
+Demo network: the program at 192.0.2.1, five simulated devices behind 192.0.2.2.
+Press Discover. "Lobby Camera", "Warehouse North Dock" and "Front Desk" take commands
+at once, "RV-7" never answers one, "Server Room Rack B-12" answers too late.
+Close the program or press Ctrl+C here to end the demo.
+MESSAGE
+
+exec "$root/scripts/demo-segment.sh" "$build/tools/ranvo-device-simulator" -- \
+    "${as_user[@]}" "$build/app/RanvoDiscover"
