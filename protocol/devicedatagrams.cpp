@@ -6,15 +6,6 @@ namespace {
 
 constexpr char Esc = '\x1B';
 
-// Offsets inside an announcement. Byte 0 is the device's own business.
-constexpr qsizetype NameOffset = 1;
-constexpr qsizetype AddressOffset = 22;
-constexpr qsizetype PortOffset = 26;
-constexpr qsizetype MacOffset = 28;
-
-constexpr QByteArrayView FactoryDefaultsTag("FACT");
-constexpr QByteArrayView SetAddressTag("IP  ");
-
 template <std::size_t N>
 std::array<quint8, N> octetsAt(QByteArrayView bytes, qsizetype offset)
 {

@@ -26,6 +26,16 @@ inline constexpr qsizetype AnnouncementSize = 34;
 inline constexpr qsizetype AcknowledgementSize = 4;
 inline constexpr qsizetype NameFieldSize = 21;
 
+// Where the fields of an announcement sit. Byte 0 is the device's own business.
+inline constexpr qsizetype NameOffset = 1;
+inline constexpr qsizetype AddressOffset = 22;
+inline constexpr qsizetype PortOffset = 26; // little-endian
+inline constexpr qsizetype MacOffset = 28;
+
+// A command's tag, which is also the whole of the device's acknowledgement.
+inline constexpr QByteArrayView FactoryDefaultsTag("FACT");
+inline constexpr QByteArrayView SetAddressTag("IP  ");
+
 struct DeviceAnnouncement
 {
     QString name;          // 0 to 21 Latin-1 characters

@@ -39,16 +39,6 @@ namespace {
 
 constexpr int UsageExitCode = 2;
 
-// Where the fields sit in an announcement. The program never builds one, so the
-// protocol library has no encoder for them.
-constexpr qsizetype NameOffset = 1;
-constexpr qsizetype AddressOffset = 22;
-constexpr qsizetype PortOffset = 26;
-constexpr qsizetype MacOffset = 28;
-
-constexpr QByteArrayView FactoryDefaultsAck("FACT");
-constexpr QByteArrayView SetAddressAck("IP  ");
-
 // Generated devices (--count) live in a documentation range and use locally
 // administered MACs, so they can never be mistaken for real appliances.
 constexpr quint32 GeneratedAddressBase = (198u << 24) | (51u << 16) | (100u << 8);
@@ -287,13 +277,13 @@ QByteArray encodeAnnouncement(const Ranvo::DeviceAnnouncement &announcement, qui
     // Zero-filled, so a name shorter than the field is NUL-terminated and padded.
     QByteArray datagram(Ranvo::AnnouncementSize, '\0');
     datagram[0] = char(firstByte);
-    datagram.replace(NameOffset, announcement.name.size(), announcement.name.toLatin1());
+    datagram.replace(Ranvo::NameOffset, announcement.name.size(), announcement.name.toLatin1());
     for (std::size_t i = 0; i < announcement.address.size(); ++i)
-        datagram[AddressOffset + qsizetype(i)] = char(announcement.address[i]);
-    datagram[PortOffset] = char(announcement.port & 0xFF);
-    datagram[PortOffset + 1] = char(announcement.port >> 8);
+        datagram[Ranvo::AddressOffset + qsizetype(i)] = char(announcement.address[i]);
+    datagram[Ranvo::PortOffset] = char(announcement.port & 0xFF);
+    datagram[Ranvo::PortOffset + 1] = char(announcement.port >> 8);
     for (std::size_t i = 0; i < announcement.mac.size(); ++i)
-        datagram[MacOffset + qsizetype(i)] = char(announcement.mac[i]);
+        datagram[Ranvo::MacOffset + qsizetype(i)] = char(announcement.mac[i]);
     return datagram;
 }
 
@@ -302,12 +292,12 @@ QByteArray encodeAnnouncement(const Ranvo::DeviceAnnouncement &announcement, qui
 QByteArrayView acknowledgementFor(const QByteArray &datagram, const Ranvo::MacAddress &mac)
 {
     if (datagram == Ranvo::BuildFactoryDefaultsCommand(mac))
-        return FactoryDefaultsAck;
+        return Ranvo::FactoryDefaultsTag;
     // A set-address command ends with the new address, which a stateless device has
     // no use for: the header and the MAC before it are what pick the device.
     const QByteArray setAddress = Ranvo::BuildSetAddressCommand(mac, {});
     if (datagram.size() == setAddress.size() && datagram.startsWith(setAddress.chopped(4)))
-        return SetAddressAck;
+        return Ranvo::SetAddressTag;
     return {};
 }
 
