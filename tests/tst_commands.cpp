@@ -48,6 +48,7 @@ private Q_SLOTS:
     void factoryDefaults();
     void factoryDefaultsUnanswered();
     void secondClickDoesNotRestartTheWait();
+    void timeoutBoxDoesNotHoldAnswers();
     void acknowledgementMarksRowSelectedOnArrival();
     void emptyRowSendsAllZeroMac();
     void setAddress();
@@ -163,6 +164,24 @@ void TestCommands::secondClickDoesNotRestartTheWait()
     QTest::qWait(1500);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(commandsOnTheWire().size(), 2);
+}
+
+void TestCommands::timeoutBoxDoesNotHoldAnswers()
+{
+    listDevices();
+    m_form->selectRow(2);
+    // Unlike an acknowledgement's box, the time-out box is not shown from inside the
+    // dispatcher: announcements that arrive while it is open are listed at once.
+    bool listedWhileOpen = false;
+    ModalBoxCatcher boxes([&](QWidget *modal) {
+        QVERIFY(m_devices->command(u"announce "_s + qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s));
+        listedWhileOpen = QTest::qWaitFor([&] { return !m_form->cellText(6, DeviceGridModel::MacColumn).isEmpty(); });
+        boxes.acceptMessageBox(modal);
+    });
+    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
+    QCOMPARE(boxes.texts(), QStringList{factoryDefaultsFailure});
+    QVERIFY(listedWhileOpen);
 }
 
 void TestCommands::acknowledgementMarksRowSelectedOnArrival()
