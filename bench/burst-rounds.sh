@@ -2,13 +2,15 @@
 # The benchmark proper, on the program's side of the namespace pair that
 # tests/netns/run-in-netns.sh made; bench/run.sh starts it. For each burst size a
 # simulator in the device namespace answers every discovery request with that many
-# devices, and three receivers ask in turn, each alone on UDP port 9100:
+# devices, and four receivers ask in turn, each alone on UDP port 9100:
 #   1. the program (bench_burst: the real main window, offscreen),
 #   2. the reference receiver with the program's buffer request (8 MiB),
-#   3. the reference receiver with 212,992 bytes, the usual system default.
-# The program itself cannot be given the small buffer: net.core.rmem_max is the
-# host's own setting (read-only inside a namespace on newer kernels, global on older
-# ones), and the program takes no settings from outside.
+#   3. the program again, its request capped at 212,992 bytes, the usual system
+#      default, by the preloaded librcvbuf_cap.so,
+#   4. the reference receiver with 212,992 bytes.
+# The cap comes from a preloaded library because the program takes no settings from
+# outside, and net.core.rmem_max is the host's own setting (read-only inside a
+# namespace on newer kernels, global on older ones).
 #
 # Usage: burst-rounds.sh BUILD_DIR [--repeat N] [BURST...]
 set -euo pipefail
@@ -27,6 +29,7 @@ bursts=("$@")
 simulator=$build/tools/ranvo-device-simulator
 program=$build/bench/bench_burst
 reference=$build/bench/reference_receiver
+capper=$build/bench/librcvbuf_cap.so
 readonly program_buffer=8388608
 readonly capped_buffer=212992
 
@@ -74,6 +77,10 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'
 }
 
+percent() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", 100 * a / b; else print "-" }'
+}
+
 echo "kernel $(uname -r), net.core.rmem_max $(cat /proc/sys/net/core/rmem_max)," \
     "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg), Qt platform offscreen," \
     "$repeat runs of each burst"
@@ -81,18 +88,27 @@ echo
 
 rows=()
 capped_rows=()
+capped_percents=()
+# Per burst, over its runs: one run's share swings with what else the machine does.
+declare -A capped_listed=() capped_received=()
 buffers=
-# One run against the simulator already answering with BURST devices: the program,
-# then the reference receiver twice. RUN counts from 0; each run asks three times.
+# One run against the simulator already answering with BURST devices: the program
+# and the reference receiver with their own requests, then both capped. RUN counts
+# from 0; each run asks four times.
 measure_run() {
-    local burst=$1 run=$2 program_line reference_line capped_line sent reference_sent capped_sent
+    local burst=$1 run=$2 program_line reference_line capped_program_line capped_line
+    local sent reference_sent capped_program_sent capped_sent
     program_line=$("$program" --quiet-ms 2000 --timeout-ms 600000 2>"$work/program.err") ||
         { echo "$0: bench_burst: $program_line" >&2; cat "$work/program.err" >&2; }
-    sent=$(nth_sent $((3 * run + 1)))
+    sent=$(nth_sent $((4 * run + 1)))
     reference_line=$("$reference" --rcvbuf "$program_buffer")
-    reference_sent=$(nth_sent $((3 * run + 2)))
+    reference_sent=$(nth_sent $((4 * run + 2)))
+    capped_program_line=$(LD_PRELOAD=$capper RANVO_BENCH_RCVBUF_CAP=$capped_buffer \
+        "$program" --quiet-ms 2000 --timeout-ms 600000 2>"$work/program.err") ||
+        { echo "$0: capped bench_burst: $capped_program_line" >&2; cat "$work/program.err" >&2; }
+    capped_program_sent=$(nth_sent $((4 * run + 3)))
     capped_line=$("$reference" --rcvbuf "$capped_buffer")
-    capped_sent=$(nth_sent $((3 * run + 3)))
+    capped_sent=$(nth_sent $((4 * run + 4)))
 
     local program_ms reference_ms
     program_ms=$(field "$program_line" first_to_last_ms)
@@ -104,9 +120,19 @@ measure_run() {
         "$(field "$program_line" click_to_last_ms)" "$(field "$reference_line" request_to_last_ms)" \
         "$(field "$program_line" heartbeat_worst_ms)" "$(field "$program_line" bytes_per_row)")")
     [[ $sent == "$reference_sent" ]] || rows+=("        (the reference receiver was sent $reference_sent)")
-    capped_rows+=("$(printf '%7s %7s %9s %9s %9s %9s' "$burst" "$capped_sent" \
-        "$(field "$capped_line" received)" "$(field "$capped_line" drops)" \
-        "$(field "$capped_line" first_to_last_ms)" "$(field "$capped_line" rcvbuf)")")
+    local listed received
+    listed=$(field "$capped_program_line" listed)
+    received=$(field "$capped_line" received)
+    capped_percents+=("$(percent "$listed" "$received")")
+    capped_listed[$burst]=$((${capped_listed[$burst]:-0} + ${listed:-0}))
+    capped_received[$burst]=$((${capped_received[$burst]:-0} + ${received:-0}))
+    capped_rows+=("$(printf '%7s %7s %7s %8s %6s/%-6s %7s %9s %9s %15s' "$burst" "$capped_program_sent" \
+        "$listed" "$received" "$(field "$capped_program_line" drops)" "$(field "$capped_line" drops)" \
+        "${capped_percents[-1]}" "$(field "$capped_program_line" first_to_last_ms)" \
+        "$(field "$capped_line" first_to_last_ms)" \
+        "$(field "$capped_program_line" rcvbuf)/$(field "$capped_line" rcvbuf)")")
+    [[ $capped_program_sent == "$capped_sent" ]] ||
+        capped_rows+=("        (the reference receiver was sent $capped_sent)")
     buffers="program $(field "$program_line" rcvbuf), reference $(field "$reference_line" rcvbuf)"
 }
 
@@ -132,6 +158,16 @@ echo "last; ratio: prog ms / ref ms; end: from the request to the last row (data
 echo "heartbeat: worst lateness (ms) of a 10 ms timer on the window's thread during the"
 echo "burst; B/row: resident memory growth per listed row."
 echo
-echo "Reference receiver with a ${capped_buffer}-byte buffer request:"
-printf '%7s %7s %9s %9s %9s %9s\n' burst sent received drops "ref ms" granted
+echo "The program and the reference receiver, each with a ${capped_buffer}-byte buffer request:"
+printf '%7s %7s %7s %8s %13s %7s %9s %9s %15s\n' burst sent listed received "drops prg/ref" \
+    "prg/ref" "prog ms" "ref ms" "granted prg/ref"
 printf '%s\n' "${capped_rows[@]}"
+echo
+echo "prg/ref: listed as a percentage of received; granted: the receive buffer in bytes"
+echo "as the kernel counts it (twice the request). Lowest prg/ref: $(printf '%s\n' "${capped_percents[@]}" |
+    sort -g | head -n1)%"
+echo -n "prg/ref over all runs of each burst:"
+for burst in "${bursts[@]}"; do
+    echo -n " $burst: $(percent "${capped_listed[$burst]}" "${capped_received[$burst]}")%"
+done
+echo

@@ -22,6 +22,6 @@ if ! command -v ip >/dev/null 2>&1; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_burst reference_receiver ranvo-device-simulator -j"$(nproc)"
+cmake --build "$build" --target bench_burst reference_receiver rcvbuf_cap ranvo-device-simulator -j"$(nproc)"
 
 "$root/tests/netns/run-in-netns.sh" "$root/bench/burst-rounds.sh" "$build" "$@"
