@@ -64,10 +64,4 @@ std::optional<Ipv4Octets> ParseIpv4(QStringView text)
     return Ipv4Octets{quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)};
 }
 
-bool IsAssignableAddress(const Ipv4Octets &address)
-{
-    const bool unspecified = address == Ipv4Octets{};
-    return !unspecified && address[0] != 255;
-}
-
 } // namespace Ranvo::Cli

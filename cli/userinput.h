@@ -18,8 +18,4 @@ std::optional<MacAddress> ParseMac(QStringView text);
 // some tools read as octal) and without the short forms such as "10.1".
 std::optional<Ipv4Octets> ParseIpv4(QStringView text);
 
-// The window's New IP Address dialog refuses these too: 0.0.0.0 and any address
-// whose first octet is 255.
-bool IsAssignableAddress(const Ipv4Octets &address);
-
 } // namespace Ranvo::Cli

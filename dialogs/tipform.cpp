@@ -79,8 +79,7 @@ void TipForm::Button1Click()
 {
     // What the fields show, not the cached FieldN: the cache still holds an earlier
     // showing's octets for any field the user has not touched this time.
-    const quint32 value = ui->ipAddress->Value();
-    if (value == 0 || (value >> 24) == 255) {
+    if (!Ranvo::IsAssignableAddress(address())) {
         Ranvo::ShowError(this, tr("Invalid IP Address"));
         return;
     }

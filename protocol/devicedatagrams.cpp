@@ -70,4 +70,9 @@ Acknowledgement RecognizeAcknowledgement(QByteArrayView datagram)
     return Acknowledgement::None;
 }
 
+bool IsAssignableAddress(const Ipv4Octets &address)
+{
+    return address != Ipv4Octets{} && address[0] != 255;
+}
+
 } // namespace Ranvo

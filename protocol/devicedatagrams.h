@@ -60,4 +60,8 @@ DeviceCommand BuildSetAddressCommand(const MacAddress &mac, const Ipv4Octets &ad
 
 Acknowledgement RecognizeAcknowledgement(QByteArrayView datagram);
 
+// An address a device can be given: anything but 0.0.0.0 and the addresses whose
+// first octet is 255. Nothing else is refused.
+bool IsAssignableAddress(const Ipv4Octets &address);
+
 } // namespace Ranvo
