@@ -4,29 +4,70 @@
 
 namespace Ranvo {
 
+namespace {
+
+// Rows are formatted for every answer of a burst, thousands a second, so each text
+// is written into a buffer on the stack and becomes one string, with no temporary
+// strings pieced together.
+constexpr qsizetype MaxLocationLength = 21; // "255.255.255.255:65535"
+
+char16_t *writeDecimal(char16_t *out, uint value)
+{
+    char16_t digits[5];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+char16_t *writeAddress(char16_t *out, const Ipv4Octets &address)
+{
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i > 0)
+            *out++ = u'.';
+        out = writeDecimal(out, address[i]);
+    }
+    return out;
+}
+
+QString fromBuffer(const char16_t *begin, const char16_t *end)
+{
+    return QString(reinterpret_cast<const QChar *>(begin), end - begin);
+}
+
+} // namespace
+
 QString AddressText(const Ipv4Octets &address)
 {
-    return QString::number(address[0]) + u'.' + QString::number(address[1]) + u'.'
-        + QString::number(address[2]) + u'.' + QString::number(address[3]);
+    char16_t buffer[MaxLocationLength];
+    return fromBuffer(buffer, writeAddress(buffer, address));
 }
 
 QString MacText(const MacAddress &mac)
 {
-    QString text;
-    text.reserve(17);
-    for (quint8 byte : mac) {
-        if (!text.isEmpty())
-            text += u':';
-        text += QString::number(byte, 16).rightJustified(2, u'0').toUpper();
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
+    char16_t buffer[17];
+    char16_t *out = buffer;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        if (i > 0)
+            *out++ = u':';
+        *out++ = hexDigits[mac[i] >> 4];
+        *out++ = hexDigits[mac[i] & 0x0F];
     }
-    return text;
+    return fromBuffer(buffer, out);
 }
 
 DeviceRow DeviceRowFromAnnouncement(const DeviceAnnouncement &announcement)
 {
-    return {announcement.name,
-            AddressText(announcement.address) + u':' + QString::number(announcement.port),
-            MacText(announcement.mac)};
+    char16_t buffer[MaxLocationLength];
+    char16_t *out = writeAddress(buffer, announcement.address);
+    *out++ = u':';
+    out = writeDecimal(out, announcement.port);
+    return {announcement.name, fromBuffer(buffer, out), MacText(announcement.mac)};
 }
 
 MacAddress MacFromText(QStringView text)
