@@ -2,6 +2,7 @@
 // first settings from a shell, speaking the same datagrams as the window.
 
 #include "devicelisting.h"
+#include "devicerow.h"
 #include "setupsession.h"
 #include "userinput.h"
 

@@ -6,13 +6,10 @@
 
 #include <optional>
 
-// What a user types on the command line for a device. Strict on purpose: a command
-// goes to every device on the segment and is taken by the one whose MAC it names,
-// so a guessed byte could reset or renumber the wrong appliance.
+// What a user types on the command line for a device, besides its MAC (ParseMac).
+// Strict on purpose: a command goes to every device on the segment, so a guessed
+// byte could reset or renumber the wrong appliance.
 namespace Ranvo::Cli {
-
-// Six hex pairs, all separated by ':' or all by '-': "00:0A:FF:10:02:9C".
-std::optional<MacAddress> ParseMac(QStringView text);
 
 // Four decimal numbers 0 to 255 separated by dots, without leading zeros (which
 // some tools read as octal) and without the short forms such as "10.1".

@@ -89,18 +89,17 @@ Qt::ItemFlags DeviceGridModel::flags(const QModelIndex &index) const
 
 void DeviceGridModel::setRowCount(int rows)
 {
-    if (rows > m_publishedRows) {
-        m_rows.resize(rows);
-        if (!m_publishTimer.isActive())
-            m_publishTimer.start();
-    } else if (rows < m_publishedRows) {
+    // Rows the views know of go at once; new rows wait for the next batch.
+    if (rows < m_publishedRows) {
         beginRemoveRows({}, rows, m_publishedRows - 1);
         m_rows.resize(rows);
         m_publishedRows = rows;
         endRemoveRows();
-    } else {
-        m_rows.resize(rows);
+        return;
     }
+    m_rows.resize(rows);
+    if (rows > m_publishedRows && !m_publishTimer.isActive())
+        m_publishTimer.start();
 }
 
 void DeviceGridModel::publishRows()

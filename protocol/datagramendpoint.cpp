@@ -96,15 +96,15 @@ public:
         const QList<int> interfaces = broadcastInterfaceIndexes();
         if (interfaces.isEmpty())
             return sendThrough(datagram, 0);
-        SendOutcome outcome;
+        bool sentSomewhere = false;
+        SendOutcome firstFailure;
         for (int interface : interfaces) {
             const SendOutcome sent = sendThrough(datagram, interface);
-            if (sent.ok)
-                outcome = sent;
-            else if (!outcome.ok && outcome.errorString.isEmpty())
-                outcome = sent;
+            sentSomewhere = sentSomewhere || sent.ok;
+            if (!sent.ok && firstFailure.errorString.isEmpty())
+                firstFailure = sent;
         }
-        return outcome;
+        return sentSomewhere ? SendOutcome{true, {}} : firstFailure;
     }
 
 private:

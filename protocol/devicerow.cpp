@@ -11,6 +11,12 @@ namespace {
 // strings pieced together.
 constexpr qsizetype MaxLocationLength = 21; // "255.255.255.255:65535"
 
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
 char16_t *writeDecimal(char16_t *out, uint value)
 {
     char16_t digits[5];
@@ -72,11 +78,6 @@ DeviceRow DeviceRowFromAnnouncement(const DeviceAnnouncement &announcement)
 
 MacAddress MacFromText(QStringView text)
 {
-    const auto isHexDigit = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-    };
-
     MacAddress mac{};
     for (std::size_t i = 0; i < mac.size(); ++i) {
         const qsizetype position = 3 * qsizetype(i);
@@ -87,6 +88,27 @@ MacAddress MacFromText(QStringView text)
         const QStringView pair = text.sliced(position, std::min<qsizetype>(2, text.size() - position));
         if (std::all_of(pair.begin(), pair.end(), isHexDigit))
             mac[i] = quint8(pair.toUInt(nullptr, 16));
+    }
+    return mac;
+}
+
+std::optional<MacAddress> ParseMac(QStringView text)
+{
+    constexpr qsizetype MacTextSize = 6 * 2 + 5;
+    if (text.size() != MacTextSize)
+        return std::nullopt;
+    const QChar separator = text[2];
+    if (separator != u':' && separator != u'-')
+        return std::nullopt;
+
+    MacAddress mac;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const qsizetype position = 3 * qsizetype(i);
+        if (!isHexDigit(text[position]) || !isHexDigit(text[position + 1]))
+            return std::nullopt;
+        if (position + 2 < text.size() && text[position + 2] != separator)
+            return std::nullopt;
+        mac[i] = quint8(text.sliced(position, 2).toUInt(nullptr, 16));
     }
     return mac;
 }

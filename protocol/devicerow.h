@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The three texts with which a device is listed. The list on screen is the only
 // record of a device, so commands read these texts back to address it.
 namespace Ranvo {
@@ -26,5 +28,10 @@ QString MacText(const MacAddress &mac);
 // ("00:0A:..."); a place that holds no valid hex number gives 0, so an empty row
 // yields the all-zero MAC.
 MacAddress MacFromText(QStringView text);
+
+// A MAC that a person typed: six hex pairs, all joined by ':' or all by '-'
+// ("00:0A:FF:10:02:9C"). Strict on purpose, unlike MacFromText: a command is taken
+// by the device whose MAC it names, so a guessed byte could reach the wrong one.
+std::optional<MacAddress> ParseMac(QStringView text);
 
 } // namespace Ranvo

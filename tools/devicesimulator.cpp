@@ -4,6 +4,7 @@
 // standard output and takes commands on standard input to send datagrams of its own.
 
 #include "devicedatagrams.h"
+#include "devicerow.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -138,27 +139,6 @@ std::optional<quint16> parsePort(QStringView text)
     return quint16(text.toUInt());
 }
 
-std::optional<Ranvo::MacAddress> parseMac(QStringView text)
-{
-    // "0A:0B:0C:0D:0E:0F" or "0a-0b-0c-0d-0e-0f"
-    if (text.size() != 17)
-        return std::nullopt;
-    const QChar separator = text[2];
-    if (separator != u':' && separator != u'-')
-        return std::nullopt;
-    const QList<QStringView> parts = text.split(separator);
-    if (parts.size() != 6)
-        return std::nullopt;
-    Ranvo::MacAddress mac;
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const QStringView part = parts[qsizetype(i)];
-        if (part.size() != 2 || !isHex(part))
-            return std::nullopt;
-        mac[i] = quint8(part.toUInt(nullptr, 16));
-    }
-    return mac;
-}
-
 std::optional<AckPolicy> parseAck(QStringView text)
 {
     if (text == u"now")
@@ -213,7 +193,7 @@ std::optional<SimulatedDevice> parseDevice(const QString &argument, QString *err
     SimulatedDevice device;
     // A trailing field that is no MAC is the acknowledgement mode if a MAC stands
     // before it; otherwise it is a mistyped MAC and is reported as such.
-    if (!parseMac(fields.last()) && fields.size() >= 5 && parseMac(fields[fields.size() - 2])) {
+    if (!Ranvo::ParseMac(fields.last()) && fields.size() >= 5 && Ranvo::ParseMac(fields[fields.size() - 2])) {
         const std::optional<AckPolicy> ack = parseAck(fields.takeLast());
         if (!ack)
             return fail(u"ACK must be now, never or a delay such as 1500ms"_s);
@@ -221,7 +201,7 @@ std::optional<SimulatedDevice> parseDevice(const QString &argument, QString *err
     }
 
     const QStringView macText = fields.takeLast();
-    const std::optional<Ranvo::MacAddress> mac = parseMac(macText);
+    const std::optional<Ranvo::MacAddress> mac = Ranvo::ParseMac(macText);
     if (!mac)
         return fail(u"\""_s + macText + u"\" is not a MAC address like 0A:0B:0C:0D:0E:0F"_s);
     const QStringView portText = fields.takeLast();
