@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // bench_burst: the program's side of the burst benchmark (bench/run.sh). It creates
 // the real main window, presses Discover once and watches the list fill while the
 // simulator across the namespace pair answers with a burst, then prints one line:

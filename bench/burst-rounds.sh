@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # The benchmark proper, on the program's side of the namespace pair that
 # tests/netns/run-in-netns.sh made; bench/run.sh starts it. For each burst size a
 # simulator in the device namespace answers every discovery request with that many

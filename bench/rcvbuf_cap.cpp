@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // rcvbuf_cap: a preload library for the burst benchmark (bench/run.sh). It lowers
 // every SO_RCVBUF request of the process it is loaded into to at most
 // RANVO_BENCH_RCVBUF_CAP bytes and passes all other socket options through.

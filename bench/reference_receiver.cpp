@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // reference_receiver: the yardstick of the burst benchmark (bench/run.sh). A plain
 // blocking socket on UDP port 9100 that sends one discovery request and reads the
 // answers with one recvmsg() each, doing nothing else with them. What it cannot

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # The burst benchmark: one Discover answered by 1,000, 10,000 and 100,000 devices at
 # once, back to back, and how the program lists them, next to a plain socket that
 # only counts them. Everything runs in a private pair of network namespaces

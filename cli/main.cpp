@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // ranvo-setup: finds Ranvo appliances on the local segment and gives them their
 // first settings from a shell, speaking the same datagrams as the window.
 

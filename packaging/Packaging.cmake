@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
+
 # Where `cmake --install` puts the program, and the Debian package `cpack -G DEB`
 # makes of it. Included at the end of the top-level CMakeLists.txt, so that every
 # target it installs exists by then.

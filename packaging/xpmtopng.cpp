@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // Turns the program icon, kept as the XPM that the program embeds, into the PNG that
 // icon themes and software centres read, so the XPM stays the icon's only source.
 // The size is checked because the PNG is installed into a folder named after it.

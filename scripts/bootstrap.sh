@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the build and the tests need, and only those that are
 # missing: a machine that has them all is left alone, without even an apt-get update.
 #

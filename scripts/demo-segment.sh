@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Runs COMMAND on the program's side of a private demo network with a set of
 # simulated Ranvo devices on the other side:
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Shows the program at work without a real network or real devices: builds it if
 # needed, makes a private demo network with simulated Ranvo devices on it, and
 # starts the program there on your display. Everything is removed again when you

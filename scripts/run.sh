@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Builds the program and starts it. It works on the network this machine is on:
 # Discover broadcasts on UDP port 9100 of the local segment.
 set -euo pipefail

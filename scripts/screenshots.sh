@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Takes the program's screenshots as a person would see them: runs it on a virtual
 # X display inside the private demo network (scripts/demo-segment.sh), drives it
 # with mouse clicks and keys, and saves PNG pictures of

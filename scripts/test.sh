@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Builds everything and runs every test, twice: once in a normal debug build with
 # warnings as errors, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Tests that send datagrams run inside private network namespaces that each creates

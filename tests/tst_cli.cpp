@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // ranvo-setup, the command-line program, run as a user runs it against simulated
 // devices on a private segment: what it prints, what it puts on the wire, and the
 // exit code a script sees.

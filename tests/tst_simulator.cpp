@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // Checks the harness and the device simulator that the end-to-end tests stand on:
 // the segment between the two namespaces carries a limited broadcast, and the
 // simulated devices answer with the exact bytes and in the ways a test asks for.

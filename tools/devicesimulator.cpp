@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // ranvo-device-simulator: plays one or more Ranvo devices on UDP port 9100 so that
 // the program can be tested end to end without hardware. It answers discovery
 // requests and commands the way the appliances do, logs every datagram it hears on

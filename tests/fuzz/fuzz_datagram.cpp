@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // Any datagram at all, through the path that a received datagram takes in the main
 // window: told apart by its length, an announcement decoded into the texts of a list
 // row and appended to the device list, an acknowledgement recognised. No socket and

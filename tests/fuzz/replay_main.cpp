@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
 // Runs every file of the given corpus folders (or single files) through the fuzz
 // target once, so that each build with any compiler replays the seeds and every
 // input a fuzzing run once found to crash and that was then added to the corpus.

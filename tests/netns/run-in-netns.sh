@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Runs one test program inside private network namespaces:
 #
 #   program namespace: veth 192.0.2.1/24     <---->  veth 192.0.2.2/24    :device namespace

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and checks that the programs and the
 # desktop integration land where a desktop looks for them; then, where cpack and
 # dpkg-deb are at hand, builds the Debian package and checks what it holds and

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
 # Runs scripts/screenshots.sh against the built programs and checks the pictures:
 # all four are there, and the main window's is the window's client area (there is
 # no window manager on the virtual display, so no frame) with the demo devices
