@@ -48,6 +48,22 @@ std::optional<DeviceAnnouncement> ParseAnnouncement(QByteArrayView datagram)
     return announcement;
 }
 
+QByteArray BuildAnnouncement(const DeviceAnnouncement &announcement, quint8 firstByte)
+{
+    // Zero-filled, so a name shorter than the field is NUL-terminated and padded.
+    QByteArray datagram(AnnouncementSize, '\0');
+    datagram[0] = char(firstByte);
+    const QByteArray name = announcement.name.left(NameFieldSize).toLatin1();
+    datagram.replace(NameOffset, name.size(), name);
+    datagram.replace(AddressOffset, qsizetype(announcement.address.size()),
+                     reinterpret_cast<const char *>(announcement.address.data()), qsizetype(announcement.address.size()));
+    datagram[PortOffset] = char(announcement.port & 0xFF);
+    datagram[PortOffset + 1] = char(announcement.port >> 8);
+    datagram.replace(MacOffset, qsizetype(announcement.mac.size()),
+                     reinterpret_cast<const char *>(announcement.mac.data()), qsizetype(announcement.mac.size()));
+    return datagram;
+}
+
 DeviceCommand BuildFactoryDefaultsCommand(const MacAddress &mac)
 {
     return commandHeader(FactoryDefaultsTag, mac, 12);

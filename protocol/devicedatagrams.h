@@ -58,6 +58,10 @@ enum class Acknowledgement {
 // Every 34-byte payload decodes; any other length is not an announcement.
 std::optional<DeviceAnnouncement> ParseAnnouncement(QByteArrayView datagram);
 
+// The announcement a device sends, as the simulator and the tests play it. The name
+// goes in as Latin-1, NUL-padded, cut at 21 characters.
+QByteArray BuildAnnouncement(const DeviceAnnouncement &announcement, quint8 firstByte = 0);
+
 DeviceCommand BuildFactoryDefaultsCommand(const MacAddress &mac);
 DeviceCommand BuildSetAddressCommand(const MacAddress &mac, const Ipv4Octets &address);
 

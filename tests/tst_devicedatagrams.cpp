@@ -35,6 +35,8 @@ private Q_SLOTS:
     void announcementPort();
     void announcementOfWrongLength_data();
     void announcementOfWrongLength();
+    void builtAnnouncement_data();
+    void builtAnnouncement();
     void commands_data();
     void commands();
     void acknowledgement_data();
@@ -114,6 +116,28 @@ void TestDeviceDatagrams::announcementOfWrongLength()
 {
     QFETCH(int, length);
     QVERIFY(!ParseAnnouncement(QByteArray(length, 'A')));
+}
+
+void TestDeviceDatagrams::builtAnnouncement_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("nameField");
+
+    QTest::newRow("short name, NUL-padded") << u"Lab"_s << QByteArray("Lab").leftJustified(NameFieldSize, '\0');
+    QTest::newRow("21 characters fill the field") << u"Server Room Rack B-12"_s << QByteArray("Server Room Rack B-12");
+    QTest::newRow("longer names are cut") << u"Server Room Rack B-12 and more"_s << QByteArray("Server Room Rack B-12");
+    QTest::newRow("Latin-1") << u"Caf\u00e9"_s << QByteArray("Caf\xe9").leftJustified(NameFieldSize, '\0');
+}
+
+void TestDeviceDatagrams::builtAnnouncement()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, nameField);
+
+    const DeviceAnnouncement announcement{name, {10, 1, 2, 3}, 8080, {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}};
+    const QByteArray datagram = BuildAnnouncement(announcement, 0x7f);
+    QCOMPARE(datagram, QByteArray("\x7f" + nameField + QByteArray::fromHex("0a010203" "901f" "0a0b0c0d0e0f")));
+    QCOMPARE(ParseAnnouncement(datagram)->name, name.left(NameFieldSize));
 }
 
 void TestDeviceDatagrams::commands_data()

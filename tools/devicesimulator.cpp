@@ -255,21 +255,6 @@ SimulatedDevice numberedDevice(QStringView prefix, quint32 addressBase, quint8 m
     return device;
 }
 
-QByteArray encodeAnnouncement(const Ranvo::DeviceAnnouncement &announcement, quint8 firstByte)
-{
-    // Zero-filled, so a name shorter than the field is NUL-terminated and padded.
-    QByteArray datagram(Ranvo::AnnouncementSize, '\0');
-    datagram[0] = char(firstByte);
-    datagram.replace(Ranvo::NameOffset, announcement.name.size(), announcement.name.toLatin1());
-    for (std::size_t i = 0; i < announcement.address.size(); ++i)
-        datagram[Ranvo::AddressOffset + qsizetype(i)] = char(announcement.address[i]);
-    datagram[Ranvo::PortOffset] = char(announcement.port & 0xFF);
-    datagram[Ranvo::PortOffset + 1] = char(announcement.port >> 8);
-    for (std::size_t i = 0; i < announcement.mac.size(); ++i)
-        datagram[Ranvo::MacOffset + qsizetype(i)] = char(announcement.mac[i]);
-    return datagram;
-}
-
 // The acknowledgement a device with this MAC owes for the datagram; empty if the
 // datagram is no command for it.
 QByteArrayView acknowledgementFor(const QByteArray &datagram, const Ranvo::MacAddress &mac)
@@ -341,7 +326,7 @@ public:
         connect(&m_floodTimer, &QTimer::timeout, this, &DeviceSimulator::floodSome);
         // Encoded once: a burst is timed by how fast it leaves, not by how fast it is made.
         for (int number = 1; number <= m_burst; ++number) {
-            m_burstDatagrams.append(encodeAnnouncement(
+            m_burstDatagrams.append(Ranvo::BuildAnnouncement(
                 numberedDevice(u"Burst-", BurstAddressBase, BurstMacBlock, number).announcement, m_firstByte));
         }
     }
@@ -393,12 +378,12 @@ private:
         if (bytes == QByteArrayView(Ranvo::DiscoveryRequest.data(), Ranvo::DiscoveryRequest.size())) {
             if (m_burst < 0) {
                 for (const SimulatedDevice &device : std::as_const(m_devices))
-                    send(encodeAnnouncement(device.announcement, m_firstByte), sender, senderPort);
+                    send(Ranvo::BuildAnnouncement(device.announcement, m_firstByte), sender, senderPort);
                 return;
             }
             QByteArrayList answers;
             for (const SimulatedDevice &device : std::as_const(m_devices))
-                answers.append(encodeAnnouncement(device.announcement, m_firstByte));
+                answers.append(Ranvo::BuildAnnouncement(device.announcement, m_firstByte));
             answers.append(m_burstDatagrams);
             printLine(stdout, QByteArray("sent " + QByteArray::number(sendBackToBack(answers, sender, senderPort))));
             return;
@@ -488,7 +473,7 @@ private:
         m_floodHasNext = true;
         m_floodNextValid = m_floodRandom.bounded(FloodValidOneIn) == 0;
         if (m_floodNextValid) {
-            m_floodNext = encodeAnnouncement(
+            m_floodNext = Ranvo::BuildAnnouncement(
                 numberedDevice(u"Flood-", FloodAddressBase, FloodMacBlock, ++m_floodDevices).announcement,
                 m_firstByte);
             return;
@@ -584,7 +569,7 @@ private:
             }
         } else if (words[0] == u"announce" && target && words.size() == 2) {
             for (const SimulatedDevice &device : std::as_const(m_devices))
-                send(encodeAnnouncement(device.announcement, m_firstByte), target->address, target->port);
+                send(Ranvo::BuildAnnouncement(device.announcement, m_firstByte), target->address, target->port);
             return;
         } else if (words[0] == u"flood" && target && words.size() == 4 && isDecimal(words[2], 4)
                    && isDecimal(words[3], 10)) {

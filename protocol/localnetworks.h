@@ -1,0 +1,61 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include "devicedatagrams.h"
+
+#include <QList>
+
+class QNetworkInterface;
+
+namespace Ranvo {
+
+// 32 bits, first octet in the top byte.
+constexpr quint32 PackedAddress(const Ipv4Octets &address)
+{
+    return (quint32(address[0]) << 24) | (quint32(address[1]) << 16) | (quint32(address[2]) << 8) | quint32(address[3]);
+}
+
+constexpr Ipv4Octets UnpackedAddress(quint32 address)
+{
+    return {quint8(address >> 24), quint8(address >> 16), quint8(address >> 8), quint8(address)};
+}
+
+// This computer's IPv4 addresses and networks, as the interfaces that are up had
+// them when the snapshot was taken. It tells whether a device's address clashes with
+// one of ours, and whether the address lies in a network we can reach the device's
+// web page in.
+class LocalNetworks
+{
+public:
+    struct Entry
+    {
+        quint32 address = 0;
+        quint32 netmask = 0;
+        bool loopback = false;
+    };
+
+    LocalNetworks() = default;
+    explicit LocalNetworks(QList<Entry> entries);
+
+    static LocalNetworks current();
+    static LocalNetworks fromInterfaces(const QList<QNetworkInterface> &interfaces);
+
+    // One of this computer's own addresses, loopback ones included.
+    bool isOwnAddress(const Ipv4Octets &address) const;
+    // Inside one of this computer's networks. Loopback networks do not count: a
+    // browser on this computer never reaches a device through them.
+    bool reaches(const Ipv4Octets &address) const;
+
+    const QList<Entry> &entries() const { return m_entries; }
+
+private:
+    QList<Entry> m_entries;
+};
+
+// For each address of a list, whether another entry of the list or this computer
+// uses it too.
+QList<bool> AddressConflicts(const QList<Ipv4Octets> &addresses, const LocalNetworks &local);
+
+} // namespace Ranvo
