@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#include "fieldparsing.h"
+
+#include "localnetworks.h"
+
+namespace Ranvo::Simulator {
+
+namespace {
+
+bool isHex(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsDecimal(QStringView text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+std::optional<Ipv4Octets> ParseDottedQuad(QStringView text)
+{
+    const QList<QStringView> parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    Ipv4Octets octets;
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        const QStringView part = parts[qsizetype(i)];
+        if (!IsDecimal(part, 3) || part.toUInt() > 255)
+            return std::nullopt;
+        octets[i] = quint8(part.toUInt());
+    }
+    return octets;
+}
+
+std::optional<quint16> ParsePort(QStringView text)
+{
+    if (!IsDecimal(text, 5) || text.toUInt() > 0xFFFF)
+        return std::nullopt;
+    return quint16(text.toUInt());
+}
+
+std::optional<QByteArray> ParseHex(QStringView text)
+{
+    if (text.size() % 2 != 0 || !isHex(text))
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+std::optional<Endpoint> ParseEndpoint(QStringView text)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    const std::optional<Ipv4Octets> octets = ParseDottedQuad(text.first(colon));
+    const std::optional<quint16> port = ParsePort(text.sliced(colon + 1));
+    if (!octets || !port || *port == 0)
+        return std::nullopt;
+    return Endpoint{QHostAddress(PackedAddress(*octets)), *port};
+}
+
+} // namespace Ranvo::Simulator
