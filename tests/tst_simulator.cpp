@@ -6,11 +6,14 @@
 // simulated devices answer with the exact bytes and in the ways a test asks for.
 
 #include "devicedatagrams.h"
+#include "devicerow.h"
 #include "simulatorprocess.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +63,9 @@ public:
             5000);
     }
 
+    // What has come so far, forgotten here so that the next waitFor() counts afresh.
+    QList<QNetworkDatagram> take() { return std::exchange(m_datagrams, {}); }
+
     const QList<QNetworkDatagram> &datagrams() const { return m_datagrams; }
     QByteArrayList payloads() const
     {
@@ -77,6 +83,24 @@ private:
     QList<QNetworkDatagram> m_datagrams;
 };
 
+// "Rack-01 10.0.0.100" for each announcement, "ack FACT" for anything else.
+QStringList describe(const QList<QNetworkDatagram> &datagrams)
+{
+    QStringList texts;
+    for (const QNetworkDatagram &datagram : datagrams) {
+        if (const std::optional<Ranvo::DeviceAnnouncement> device = Ranvo::ParseAnnouncement(datagram.data()))
+            texts.append(device->name + u' ' + Ranvo::AddressText(device->address));
+        else
+            texts.append(u"ack "_s + QString::fromLatin1(datagram.data()));
+    }
+    return texts;
+}
+
+QByteArray powerCycledLine(QByteArrayView mac, QByteArrayView address)
+{
+    return "power-cycled " + mac.toByteArray() + ' ' + address.toByteArray();
+}
+
 } // namespace
 
 class TestSimulator : public QObject
@@ -90,6 +114,10 @@ private slots:
     void announcementLayout();
     void acknowledgementModes();
     void sendsWhatStandardInputAsks();
+    void commandsOutsidePowerWindowAreIgnored();
+    void powerCycleBringsTheCommandedAddress();
+    void silentDeviceAnswersNothingUntilResumed();
+    void silenceDropsAnAnswerStillOwed();
     void refusesToStart_data();
     void refusesToStart();
     void reportsPortInUse();
@@ -219,6 +247,122 @@ void TestSimulator::sendsWhatStandardInputAsks()
     QCOMPARE(program.datagrams()[0].senderPort(), Ranvo::DevicePort);
 }
 
+void TestSimulator::commandsOutsidePowerWindowAreIgnored()
+{
+    const Ranvo::MacAddress mac{0x02, 0, 0, 0, 0, 0x01};
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--power-window"_s, u"2"_s, u"--device"_s, u"Late,10.0.0.1,80,02:00:00:00:00:01"_s}),
+             qPrintable(simulator.errorString()));
+    ProgramPort program;
+    QVERIFY(program.bind());
+
+    // Past the window that opened when the simulator started.
+    QTest::qWait(2500);
+    QVERIFY(program.send(Ranvo::BuildSetAddressCommand(mac, {10, 0, 0, 9})));
+    QVERIFY(program.send(Ranvo::BuildFactoryDefaultsCommand(mac)));
+    QVERIFY(program.send(discoveryRequest()));
+
+    // One socket answers in order, so an acknowledgement would come before the
+    // announcement: discovery is answered, the commands are not.
+    QVERIFY(program.waitFor(1));
+    QCOMPARE(describe(program.take()), QStringList{u"Late 10.0.0.1"_s});
+
+    // Nor did they change anything, and a power cycle opens the window again.
+    QVERIFY(simulator.command(u"power-cycle 02:00:00:00:00:01"_s));
+    QVERIFY(simulator.waitForLine(powerCycledLine("02:00:00:00:00:01", "10.0.0.1")));
+    QVERIFY(program.send(Ranvo::BuildSetAddressCommand(mac, {10, 0, 0, 9})));
+    QVERIFY(program.waitFor(1));
+    QCOMPARE(describe(program.take()), QStringList{u"ack IP  "_s});
+}
+
+void TestSimulator::powerCycleBringsTheCommandedAddress()
+{
+    const Ranvo::MacAddress second{0x02, 0x52, 0x03, 0, 0, 0x02};
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--rack"_s, u"2,10.0.0.100"_s}), qPrintable(simulator.errorString()));
+    ProgramPort program;
+    QVERIFY(program.bind());
+    const auto discover = [&program] {
+        return program.send(discoveryRequest()) && program.waitFor(2);
+    };
+
+    QVERIFY(program.send(Ranvo::BuildSetAddressCommand(second, {10, 0, 0, 102})));
+    QVERIFY(program.waitFor(1));
+    QVERIFY(discover());
+    QCOMPARE(describe(program.take()),
+             (QStringList{u"ack IP  "_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
+
+    QVERIFY(simulator.command(u"power-cycle 02-52-03-00-00-02"_s));
+    QVERIFY(simulator.waitForLine(powerCycledLine("02:52:03:00:00:02", "10.0.0.102")));
+    QVERIFY(discover());
+    QCOMPARE(describe(program.take()), (QStringList{u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.102"_s}));
+
+    QVERIFY(program.send(Ranvo::BuildFactoryDefaultsCommand(second)));
+    QVERIFY(program.waitFor(1));
+    QVERIFY(simulator.command(u"power-cycle all"_s));
+    QVERIFY(simulator.waitForLine(powerCycledLine("02:52:03:00:00:02", "10.0.0.100")));
+    QVERIFY(discover());
+    QCOMPARE(describe(program.take()),
+             (QStringList{u"ack FACT"_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
+    QCOMPARE(simulator.lines(), (QByteArrayList{powerCycledLine("02:52:03:00:00:02", "10.0.0.102"),
+                                                powerCycledLine("02:52:03:00:00:01", "10.0.0.100"),
+                                                powerCycledLine("02:52:03:00:00:02", "10.0.0.100")}));
+}
+
+void TestSimulator::silentDeviceAnswersNothingUntilResumed()
+{
+    const Ranvo::MacAddress quiet{0x02, 0, 0, 0, 0, 0x01};
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--device"_s, u"Quiet,10.0.0.1,80,02:00:00:00:00:01"_s, u"--device"_s,
+                              u"Talking,10.0.0.2,80,02:00:00:00:00:02"_s}),
+             qPrintable(simulator.errorString()));
+    ProgramPort program;
+    QVERIFY(program.bind());
+    const QString target = ProgramPort::ownAddress().toString() + u":9100"_s;
+
+    QVERIFY(simulator.command(u"silent 02:00:00:00:00:01"_s));
+    QVERIFY(simulator.waitForLine("silent 02:00:00:00:00:01"));
+    // The silent device comes first in every answer, so whatever it sent would come
+    // before the other device's answer.
+    QVERIFY(program.send(Ranvo::BuildFactoryDefaultsCommand(quiet)));
+    QVERIFY(program.send(discoveryRequest()));
+    QVERIFY(program.waitFor(1));
+    QVERIFY(simulator.command(u"announce "_s + target));
+    QVERIFY(program.waitFor(2));
+    QCOMPARE(describe(program.take()), (QStringList{u"Talking 10.0.0.2"_s, u"Talking 10.0.0.2"_s}));
+
+    QVERIFY(simulator.command(u"resume all"_s));
+    QVERIFY(simulator.waitForLine("resumed 02:00:00:00:00:02"));
+    QVERIFY(program.send(Ranvo::BuildFactoryDefaultsCommand(quiet)));
+    QVERIFY(program.send(discoveryRequest()));
+    QVERIFY(program.waitFor(3));
+    QCOMPARE(describe(program.take()), (QStringList{u"ack FACT"_s, u"Quiet 10.0.0.1"_s, u"Talking 10.0.0.2"_s}));
+    QCOMPARE(simulator.lines(), (QByteArrayList{"silent 02:00:00:00:00:01", "resumed 02:00:00:00:00:01",
+                                                "resumed 02:00:00:00:00:02"}));
+}
+
+void TestSimulator::silenceDropsAnAnswerStillOwed()
+{
+    const Ranvo::MacAddress late{0x02, 0, 0, 0, 0, 0x01};
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--device"_s, u"Late,10.0.0.1,80,02:00:00:00:00:01,500ms"_s, u"--device"_s,
+                              u"Other,10.0.0.2,80,02:00:00:00:00:02"_s}),
+             qPrintable(simulator.errorString()));
+    ProgramPort program;
+    QVERIFY(program.bind());
+
+    QVERIFY(program.send(Ranvo::BuildSetAddressCommand(late, {10, 0, 0, 9})));
+    QVERIFY(simulator.waitForReceived(1));
+    QVERIFY(simulator.command(u"silent 02:00:00:00:00:01"_s));
+    QVERIFY(simulator.waitForLine("silent 02:00:00:00:00:01"));
+
+    // Past the moment the answer was due; the discovery answer is the first to come.
+    QTest::qWait(700);
+    QVERIFY(program.send(discoveryRequest()));
+    QVERIFY(program.waitFor(1));
+    QCOMPARE(describe(program.take()), QStringList{u"Other 10.0.0.2"_s});
+}
+
 void TestSimulator::refusesToStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -231,6 +375,10 @@ void TestSimulator::refusesToStart_data()
     QTest::newRow("MAC of five bytes") << device(u"Lab,10.0.0.1,80,00:00:00:00:01"_s);
     QTest::newRow("unknown acknowledgement") << device(u"Lab,10.0.0.1,80,00:00:00:00:00:01,soon"_s);
     QTest::newRow("unknown option") << QStringList{u"--no-such-option"_s, u"3"_s};
+    QTest::newRow("rack of none") << QStringList{u"--rack"_s, u"0,10.0.0.1"_s};
+    QTest::newRow("rack past the last MAC") << QStringList{u"--rack"_s, u"2,10.0.0.1,FF:FF:FF:FF:FF:FF"_s};
+    QTest::newRow("rack without an address") << QStringList{u"--rack"_s, u"2"_s};
+    QTest::newRow("power window in minutes") << QStringList{u"--power-window"_s, u"2m"_s};
 }
 
 void TestSimulator::refusesToStart()

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,6 +57,7 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     m_partialLine.clear();
     m_errorOutput.clear();
     m_received.clear();
+    m_lines.clear();
     m_ready = false;
     m_error.clear();
 
@@ -67,7 +72,10 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
         return false;
     }
 
-    m_process.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, deviceNamespace, simulator} + arguments);
+    // A later --power-window among the arguments wins.
+    m_process.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, deviceNamespace, simulator, u"--power-window"_s,
+                                         u"always"_s}
+                                 + arguments);
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         m_error = u"cannot run ip netns exec: "_s + m_process.errorString();
         return false;
@@ -124,6 +132,19 @@ bool SimulatorProcess::waitForReceived(qsizetype count, int timeoutMs)
     return QTest::qWaitFor([this, count] { return received().size() >= count; }, timeoutMs);
 }
 
+QByteArrayList SimulatorProcess::lines()
+{
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
+    }
+    readOutput();
+    return m_lines;
+}
+
+bool SimulatorProcess::waitForLine(const QByteArray &line, int timeoutMs)
+{
+    return QTest::qWaitFor([this, &line] { return lines().contains(line); }, timeoutMs);
+}
+
 bool SimulatorProcess::command(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -137,7 +158,21 @@ bool SimulatorProcess::command(const QString &line)
 
 bool SimulatorProcess::inTestNamespace()
 {
-    return !qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS");
+    if (qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS"))
+        return false;
+#if defined(Q_OS_LINUX)
+    // The variable could be left over in a shell on the machine's own network; the
+    // namespace this process really runs in is what keeps its datagrams off it.
+    const auto networkNamespace = [](const char *link) {
+        char target[64] = {};
+        const ssize_t length = ::readlink(link, target, sizeof target - 1);
+        return length > 0 ? QByteArray(target, length) : QByteArray();
+    };
+    const QByteArray own = networkNamespace("/proc/self/ns/net");
+    return !own.isEmpty() && own != networkNamespace("/proc/1/ns/net");
+#else
+    return true;
+#endif
 }
 
 bool SimulatorProcess::hasSegment(int segment)
@@ -163,7 +198,7 @@ void SimulatorProcess::readOutput()
         } else if (const std::optional<Received> datagram = parseReceivedLine(line)) {
             m_received.append(*datagram);
         } else {
-            qWarning().noquote() << "unexpected line from the simulator:" << QString::fromLatin1(line);
+            m_lines.append(line);
         }
     }
 }

@@ -33,7 +33,9 @@ public:
     // Starts `ip netns exec $RANVO_DEVICE_NETNS $RANVO_SIMULATOR arguments...` (for
     // segment 2, in $RANVO_DEVICE_NETNS_2) and waits up to 10 s for the simulator to
     // listen. On failure errorString() says why, including what the simulator printed
-    // on stderr.
+    // on stderr. The devices take commands for as long as they run unless the
+    // arguments give a --power-window of their own: a test that is not about the
+    // power-up window must not fail because a slow machine took two minutes.
     bool start(const QStringList &arguments, int segment = 1);
     void stop();
     QString errorString() const;
@@ -43,11 +45,19 @@ public:
     // Processes events until at least `count` datagrams are logged or time runs out.
     bool waitForReceived(qsizetype count, int timeoutMs = 5000);
 
+    // The simulator's other output lines so far, oldest first, such as
+    // "power-cycled 02:00:00:00:00:01 10.0.0.7" after a control.
+    QByteArrayList lines();
+    // Processes events until the simulator has printed this exact line, or time runs out.
+    bool waitForLine(const QByteArray &line, int timeoutMs = 5000);
+
     // Writes one line to the simulator's standard input, e.g.
     // "send 192.0.2.1:9100 1b48454c4c4f1b" or "announce 192.0.2.1:9100".
     bool command(const QString &line);
 
-    static bool inTestNamespace(); // RANVO_TEST_NETNS, set by the harness
+    // RANVO_TEST_NETNS, set by the harness, and on Linux a network namespace other
+    // than the machine's own.
+    static bool inTestNamespace();
     static bool hasSegment(int segment);
 
 private:
@@ -59,6 +69,7 @@ private:
     QByteArray m_partialLine;
     QByteArray m_errorOutput;
     QList<Received> m_received;
+    QByteArrayList m_lines;
     bool m_ready = false;
     QString m_error;
 };
