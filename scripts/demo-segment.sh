@@ -20,16 +20,25 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Devices as a site survey finds them: names of different lengths (up to the 21
 # characters an announcement holds), the usual web ports, one that ignores
 # commands and one whose acknowledgement comes only after the program's one-second
-# wait. The first acknowledges at once. Their MACs are locally administered and
-# their addresses lie in the documentation range the demo network uses, so no
-# real machine answers to them (a web page that Launch Browser opens included).
+# wait. The first acknowledges at once. Two new rack devices still share their
+# factory address, and one was set up for another network: those three lie
+# outside the demo network, so the pair is a conflict and all three are
+# unreachable. Their MACs are locally administered and every address lies in a
+# range reserved for documentation, so no real machine answers to them (a web
+# page that Launch Browser opens included).
 readonly devices=(
     "Lobby Camera,192.0.2.20,80,02:52:00:00:10:01,now"
     "Warehouse North Dock,192.0.2.21,8080,02:52:00:00:10:02,now"
     "RV-7,192.0.2.22,443,02:52:00:00:10:03,never"
     "Server Room Rack B-12,192.0.2.23,80,02:52:00:00:10:04,1500ms"
     "Front Desk,192.0.2.24,8080,02:52:00:00:10:05,now"
+    "Rack-01,203.0.113.100,80,02:52:00:00:10:06,now"
+    "Rack-02,203.0.113.100,80,02:52:00:00:10:07,now"
+    "Loading Bay,198.51.100.40,80,02:52:00:00:10:08,now"
 )
+# Nobody power-cycles the demo's devices, so they take commands for as long as
+# the demo runs rather than for the two minutes real ones do.
+readonly power_window=always
 readonly ready_timeout_s=10
 
 fail() {
@@ -79,7 +88,7 @@ fi
 # Inside: the program's namespace, with the device namespace named by the runner.
 # The simulator prints a line for each datagram it receives; "ready" comes first.
 log=$(mktemp --tmpdir ranvo-demo-devices.XXXXXX)
-device_args=()
+device_args=(--power-window "$power_window")
 for device in "${devices[@]}"; do
     device_args+=(--device "$device")
 done

@@ -46,9 +46,11 @@ fi
 "${as_owner[@]}" cmake --build "$build" --target RanvoDiscover ranvo-device-simulator -j"$(nproc)"
 
 cat <<MESSAGE
-Demo network: the program at 192.0.2.1, five simulated devices behind 192.0.2.2.
+Demo network: the program at 192.0.2.1, eight simulated devices behind 192.0.2.2.
 Press Discover. "Lobby Camera", "Warehouse North Dock" and "Front Desk" take commands
 at once, "RV-7" never answers one, "Server Room Rack B-12" answers too late.
+"Rack-01" and "Rack-02" share one address (a conflict); they and "Loading Bay" have
+addresses outside the demo network (unreachable).
 Close the program or press Ctrl+C here to end the demo.
 MESSAGE
 

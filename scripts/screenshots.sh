@@ -39,9 +39,9 @@ readonly exit_button=(537 204)
 readonly cancel_button=(264 94)
 # The list sits at 20,20 with a one-pixel frame, an 18-pixel header and 18-pixel rows.
 readonly first_row=(70 48)
-# Inside the name cell of row 5, the last demo device: one colour until the
+# Inside the name cell of row 8, the last demo device: one colour until the
 # discovery answers are all listed, dozens of shades of text after.
-readonly last_row_name=160x12+24+114
+readonly last_row_name=160x12+24+168
 
 # Prints the id of the visible window whose title matches the pattern, once there is one.
 wait_window() {
