@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 
 namespace Ranvo::Simulator {
 
-namespace {
-
-bool isDiscoveryRequest(QByteArrayView datagram)
-{
-    return datagram == QByteArrayView(DiscoveryRequest.data(), DiscoveryRequest.size());
-}
-
-} // namespace
-
 DeviceSimulator::DeviceSimulator(const SimulatorOptions &options)
     : m_firstByte(options.firstByte)
     , m_burst(options.burst)
@@ -93,7 +84,7 @@ bool DeviceSimulator::isOwn(const QNetworkDatagram &datagram) const
 
 void DeviceSimulator::answer(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort)
 {
-    if (m_burst >= 0 && isDiscoveryRequest(bytes)) {
+    if (m_burst >= 0 && IsDiscoveryRequest(bytes)) {
         answerWithBurst(bytes, sender, senderPort);
         return;
     }

@@ -6,6 +6,16 @@
 // requests and commands the way the appliances do, logs every datagram it hears on
 // standard output and takes commands on standard input to send datagrams of its own
 // and to power-cycle, silence or resume its devices.
+//
+// Where to look:
+//   simulateddevice.h   one device: what it answers to a datagram at a given time,
+//                       its power-up window, pending address and silence
+//   devicesimulator.h   the socket, the clock and standard input around the devices
+//   simulatoroptions.h  the command line and the --help text
+//   inputcommand.h      the lines read from standard input
+//   generateddevices.h  devices made up by number: --count, --rack, burst, flood
+//   floodsender.h       the junk flood; socketsending.h, sending at full speed
+//   simulatoroutput.h   output lines, and outside text made plain
 
 #include "devicesimulator.h"
 #include "simulatoroptions.h"

@@ -5,14 +5,10 @@
 
 namespace Ranvo::Simulator {
 
-namespace {
-
-bool isDiscoveryRequest(QByteArrayView datagram)
+bool IsDiscoveryRequest(QByteArrayView datagram)
 {
     return datagram == QByteArrayView(DiscoveryRequest.data(), DiscoveryRequest.size());
 }
-
-} // namespace
 
 SimulatedDevice::SimulatedDevice(const DeviceAnnouncement &factory, AckPolicy ack, PowerWindow window,
                                  quint8 firstByte)
@@ -30,7 +26,7 @@ std::optional<Reply> SimulatedDevice::receive(QByteArrayView datagram, std::chro
         return std::nullopt;
     // Discovery is answered at any time: only the setup commands are tied to the
     // minutes after power-up.
-    if (isDiscoveryRequest(datagram))
+    if (IsDiscoveryRequest(datagram))
         return Reply{BuildAnnouncement(m_announcement, m_firstByte)};
     if (!takesCommandsAt(now))
         return std::nullopt;

@@ -35,6 +35,9 @@ struct Reply
     friend bool operator==(const Reply &, const Reply &) = default;
 };
 
+// ESC "HELLO" ESC, exactly.
+bool IsDiscoveryRequest(QByteArrayView datagram);
+
 // One appliance as the setup utility meets it, with no socket and no clock of its
 // own: the caller says when a datagram was heard, as time since the simulator
 // started, which is also when every device first powered up.
