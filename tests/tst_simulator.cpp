@@ -283,7 +283,8 @@ void TestSimulator::powerCycleBringsTheCommandedAddress()
     ProgramPort program;
     QVERIFY(program.bind());
     const auto discover = [&program] {
-        return program.send(discoveryRequest()) && program.waitFor(2);
+        const qsizetype before = program.datagrams().size();
+        return program.send(discoveryRequest()) && program.waitFor(before + 2);
     };
 
     QVERIFY(program.send(Ranvo::BuildSetAddressCommand(second, {10, 0, 0, 102})));
@@ -345,7 +346,7 @@ void TestSimulator::silenceDropsAnAnswerStillOwed()
 {
     const Ranvo::MacAddress late{0x02, 0, 0, 0, 0, 0x01};
     SimulatorProcess simulator;
-    QVERIFY2(simulator.start({u"--device"_s, u"Late,10.0.0.1,80,02:00:00:00:00:01,500ms"_s, u"--device"_s,
+    QVERIFY2(simulator.start({u"--device"_s, u"Late,10.0.0.1,80,02:00:00:00:00:01,1500ms"_s, u"--device"_s,
                               u"Other,10.0.0.2,80,02:00:00:00:00:02"_s}),
              qPrintable(simulator.errorString()));
     ProgramPort program;
@@ -357,7 +358,7 @@ void TestSimulator::silenceDropsAnAnswerStillOwed()
     QVERIFY(simulator.waitForLine("silent 02:00:00:00:00:01"));
 
     // Past the moment the answer was due; the discovery answer is the first to come.
-    QTest::qWait(700);
+    QTest::qWait(1700);
     QVERIFY(program.send(discoveryRequest()));
     QVERIFY(program.waitFor(1));
     QCOMPARE(describe(program.take()), QStringList{u"Other 10.0.0.2"_s});
