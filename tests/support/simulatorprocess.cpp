@@ -9,7 +9,10 @@
 #include <optional>
 
 #if defined(Q_OS_LINUX)
-#include <unistd.h>
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -162,14 +165,21 @@ bool SimulatorProcess::inTestNamespace()
         return false;
 #if defined(Q_OS_LINUX)
     // The variable could be left over in a shell on the machine's own network; the
-    // namespace this process really runs in is what keeps its datagrams off it.
-    const auto networkNamespace = [](const char *link) {
-        char target[64] = {};
-        const ssize_t length = ::readlink(link, target, sizeof target - 1);
-        return length > 0 ? QByteArray(target, length) : QByteArray();
-    };
-    const QByteArray own = networkNamespace("/proc/self/ns/net");
-    return !own.isEmpty() && own != networkNamespace("/proc/1/ns/net");
+    // namespace this process really runs in is what keeps its datagrams off it. It
+    // must be the program's side of a harness run, which `ip netns add` made under
+    // /run/netns (PID 1's namespace cannot always be read to compare with).
+    struct stat own{};
+    if (::stat("/proc/self/ns/net", &own) != 0)
+        return false;
+    const QStringList harnessNamespaces =
+        QDir(u"/run/netns"_s).entryList({u"ranvo-*-program"_s}, QDir::Files | QDir::System);
+    for (const QString &name : harnessNamespaces) {
+        struct stat made{};
+        if (::stat(QFile::encodeName(u"/run/netns/"_s + name).constData(), &made) == 0 && made.st_dev == own.st_dev
+            && made.st_ino == own.st_ino)
+            return true;
+    }
+    return false;
 #else
     return true;
 #endif
