@@ -23,6 +23,9 @@ bool isDecimalOctet(QStringView part)
     return part.toUInt() <= 255;
 }
 
+// More digits than any accepted number has, whatever its leading zeros.
+constexpr qsizetype MaxNumberDigits = 18;
+
 } // namespace
 
 std::optional<Ipv4Octets> ParseIpv4(QStringView text)
@@ -38,6 +41,18 @@ std::optional<Ipv4Octets> ParseIpv4(QStringView text)
         return std::nullopt;
     const quint32 value = address.toIPv4Address();
     return Ipv4Octets{quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)};
+}
+
+std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maximum)
+{
+    if (text.isEmpty() || text.size() > MaxNumberDigits)
+        return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace Ranvo::Cli

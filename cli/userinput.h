@@ -18,4 +18,8 @@ namespace Ranvo::Cli {
 // some tools read as octal) and without the short forms such as "10.1".
 std::optional<Ipv4Octets> ParseIpv4(QStringView text);
 
+// A whole number from `minimum` to `maximum` in plain decimal digits: no sign, no
+// blanks, no exponent.
+std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maximum);
+
 } // namespace Ranvo::Cli
