@@ -719,7 +719,9 @@ void TestCli::watchReportsComingAndGoing()
     if (!SimulatorProcess::hasSegment(2))
         QSKIP("needs run-in-netns.sh --links 2");
     CliProcess cli;
-    cli.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"json"_s});
+    // Rounds of two seconds, so that the whole seconds of the event times can show
+    // how many rounds passed.
+    cli.start({u"discover"_s, u"--watch"_s, u"2"_s, u"--format"_s, u"json"_s});
 
     // One event per device, though the simulator announces one of them twice.
     QVERIFY(cli.waitForLines(3));
@@ -728,7 +730,7 @@ void TestCli::watchReportsComingAndGoing()
              qPrintable(farDevice.errorString()));
     QVERIFY2(cli.waitForLines(4), qPrintable(cli.lines().join(u'\n')));
     farDevice.stop();
-    QVERIFY2(cli.waitForLines(5), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY2(cli.waitForLines(5, 15000), qPrintable(cli.lines().join(u'\n')));
     QVERIFY(cli.signal(SIGINT));
     const CliResult result = cli.finish();
 
@@ -762,8 +764,10 @@ void TestCli::watchReportsComingAndGoing()
                          u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                          u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                      }));
-    // Gone only after two rounds without an answer, each a second long.
-    QVERIFY2(times[3].secsTo(times[4]) >= 2, qPrintable(lines[3] + u'\n' + lines[4]));
+    // Heard in one round, gone when the two after it have passed without an answer:
+    // three rounds, six seconds, later (five once cut to whole seconds). Gone after
+    // one silent round would be four.
+    QVERIFY2(times[3].secsTo(times[4]) >= 5, qPrintable(lines[3] + u'\n' + lines[4]));
     // A request every round.
     QVERIFY(m_devices->received().size() >= 3);
     for (const SimulatorProcess::Received &received : m_devices->received())
