@@ -28,7 +28,9 @@ Commands:
       whose name, address or port changes is reported as gone and appeared.
       Table: one line per event. CSV: event,time,name,address,port,mac,conflict,
       reachable after one header line. JSON: one object per line with these
-      keys, event being "appeared" or "gone". Ctrl+C ends it with exit code 0.
+      keys, event being "appeared" or "gone". conflict is judged among the
+      devices present at the time of the event. Ctrl+C (or SIGTERM) ends it with
+      exit code 0.
   set-address MAC ADDRESS
       Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g.
       192.168.1.20; not 0.0.0.0, not starting with 255).
@@ -36,9 +38,10 @@ Commands:
       Restores the factory settings of the device with this MAC.
   apply PLAN [--format table|csv|json] [--dry-run]
       Gives each device of the plan file its address, one after the other, each
-      with its one second for the acknowledgement. PLAN holds one "mac,address"
-      line per device; an optional first line "mac,address", blank lines and
-      comments from '#' to the end of a line are allowed. The whole plan is
+      with its one second for the acknowledgement. PLAN, a UTF-8 CSV file, holds
+      one "mac,address" line per device; an optional first line "mac,address",
+      blank lines, comments from '#' to the end of a line, blanks around and
+      double quotes around fields, and CRLF line ends are allowed. The whole plan is
       checked before anything is sent: a malformed line, a MAC or an address
       given twice, an address of this computer, 0.0.0.0 or one starting with 255
       are each reported as FILE:LINE: and nothing is sent (exit code 2).
@@ -63,9 +66,10 @@ characters never reach the terminal raw: in the table and CSV each one (U+0000 t
 U+001F, U+007F, U+0080 to U+009F) is shown as \xHH, e.g. ESC as \x1b; JSON
 escapes them as \u001b and so on.
 
---verbose traces every datagram sent and received on standard error (the logging
-category ranvo.datagram, also switched on by
-QT_LOGGING_RULES="ranvo.datagram.debug=true"), for a support case:
+--verbose traces every datagram sent and received on standard error: direction,
+interface, peer, length and the bytes in hex (the logging category ranvo.datagram,
+also switched on by QT_LOGGING_RULES="ranvo.datagram.debug=true"). For a support
+case:
   ranvo-setup --verbose discover 2> trace.txt
 
 Exit codes:
