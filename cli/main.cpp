@@ -45,12 +45,6 @@ int invalidInput(const QStringList &messages)
     return UsageExit;
 }
 
-int invalidMac(const QString &text)
-{
-    return invalidInput({u"invalid MAC address \""_s + PrintableText(text)
-                         + u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s});
-}
-
 // The plan file's text, or the message that says why there is none.
 std::optional<QString> readPlan(const QString &fileName, QString *error)
 {
@@ -60,6 +54,10 @@ std::optional<QString> readPlan(const QString &fileName, QString *error)
         return std::nullopt;
     }
     const QByteArray bytes = file.read(MaxPlanBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *error = u"cannot read the plan \""_s + PrintableText(fileName) + u"\": "_s + file.errorString();
+        return std::nullopt;
+    }
     if (bytes.size() > MaxPlanBytes) {
         *error = u"the plan \""_s + PrintableText(fileName) + u"\" is larger than 1 MiB"_s;
         return std::nullopt;
@@ -159,17 +157,12 @@ int main(int argc, char *argv[])
             return usageError(u"set-address takes a MAC and an address"_s);
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
-            return invalidMac(commandArguments[0]);
-        const QString addressText = PrintableText(commandArguments[1]);
+            return invalidInput({InvalidMacMessage(commandArguments[0])});
         const std::optional<Ipv4Octets> address = ParseIpv4(commandArguments[1]);
-        if (!address) {
-            return invalidInput({u"invalid IP address \""_s + addressText
-                                 + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s});
-        }
-        if (!IsAssignableAddress(*address)) {
-            return invalidInput({u"invalid IP address \""_s + addressText
-                                 + u"\": a device cannot take 0.0.0.0 or an address starting with 255"_s});
-        }
+        if (!address)
+            return invalidInput({InvalidAddressMessage(commandArguments[1])});
+        if (!IsAssignableAddress(*address))
+            return invalidInput({UnassignableAddressMessage(commandArguments[1])});
         return RunSetAddress(*mac, *address);
     }
 
@@ -178,7 +171,7 @@ int main(int argc, char *argv[])
             return usageError(u"factory-defaults takes a MAC"_s);
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
-            return invalidMac(commandArguments[0]);
+            return invalidInput({InvalidMacMessage(commandArguments[0])});
         return RunFactoryDefaults(*mac);
     }
 

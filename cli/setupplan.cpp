@@ -25,23 +25,6 @@ QString quoted(QStringView text)
     return u'"' + PrintableText(text) + u'"';
 }
 
-QString invalidMacText(QStringView text)
-{
-    return u"invalid MAC address "_s + quoted(text)
-        + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
-}
-
-QString invalidAddressText(QStringView text)
-{
-    return u"invalid IP address "_s + quoted(text)
-        + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
-}
-
-QString unassignableAddressText(QStringView text)
-{
-    return u"invalid IP address "_s + quoted(text) + u": a device cannot take 0.0.0.0 or an address starting with 255"_s;
-}
-
 quint64 macKey(const MacAddress &mac)
 {
     quint64 key = 0;
@@ -158,12 +141,12 @@ SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetwor
         const std::optional<MacAddress> mac = ParseMac(macText);
         bool ok = mac && checker.checkMac(*mac, where, firstAs);
         if (!mac)
-            checker.fail(where, invalidMacText(macText));
+            checker.fail(where, InvalidMacMessage(macText));
         const std::optional<Ipv4Octets> address = ParseIpv4(addressText);
         if (!address)
-            checker.fail(where, invalidAddressText(addressText));
+            checker.fail(where, InvalidAddressMessage(addressText));
         else if (!IsAssignableAddress(*address))
-            checker.fail(where, unassignableAddressText(addressText));
+            checker.fail(where, UnassignableAddressMessage(addressText));
         ok = address && IsAssignableAddress(*address) && checker.checkAddress(*address, where, firstAs) && ok;
         if (ok)
             checker.add({*mac, *address});
@@ -179,9 +162,9 @@ SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, cons
     const QString firstOption = u"--first"_s;
     const std::optional<Ipv4Octets> first = ParseIpv4(firstAddress);
     if (!first)
-        checker.fail(firstOption, invalidAddressText(firstAddress));
+        checker.fail(firstOption, InvalidAddressMessage(firstAddress));
     else if (!IsAssignableAddress(*first))
-        checker.fail(firstOption, unassignableAddressText(firstAddress));
+        checker.fail(firstOption, UnassignableAddressMessage(firstAddress));
 
     const qsizetype room = first ? HighestLastOctet - (*first)[3] + 1 : 0;
     if (first && IsAssignableAddress(*first) && macs.size() > room) {
@@ -197,7 +180,7 @@ SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, cons
         const QString firstAs = u"as MAC "_s + QString::number(i + 1);
         const std::optional<MacAddress> mac = ParseMac(macs[i]);
         if (!mac) {
-            checker.fail(where, invalidMacText(macs[i]));
+            checker.fail(where, InvalidMacMessage(macs[i]));
             continue;
         }
         bool ok = checker.checkMac(*mac, where, firstAs);

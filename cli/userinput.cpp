@@ -3,10 +3,14 @@
 
 #include "userinput.h"
 
+#include "outputtext.h"
+
 #include <QHostAddress>
 #include <QList>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace Ranvo::Cli {
 
@@ -25,6 +29,11 @@ bool isDecimalOctet(QStringView part)
 
 // More digits than any accepted number has, whatever its leading zeros.
 constexpr qsizetype MaxNumberDigits = 18;
+
+QString quoted(QStringView text)
+{
+    return u'"' + PrintableText(text) + u'"';
+}
 
 } // namespace
 
@@ -53,6 +62,23 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
     if (value < minimum || value > maximum)
         return std::nullopt;
     return value;
+}
+
+QString InvalidMacMessage(QStringView text)
+{
+    return u"invalid MAC address "_s + quoted(text)
+        + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+}
+
+QString InvalidAddressMessage(QStringView text)
+{
+    return u"invalid IP address "_s + quoted(text)
+        + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
+}
+
+QString UnassignableAddressMessage(QStringView text)
+{
+    return u"invalid IP address "_s + quoted(text) + u": a device cannot take 0.0.0.0 or an address starting with 255"_s;
 }
 
 } // namespace Ranvo::Cli
