@@ -40,6 +40,8 @@ void TestOutputText::printableText_data()
     QTest::newRow("C1 from first to last") << u"\u0080\u009b\u009f"_s << u"\\x80\\x9b\\x9f"_s;
     QTest::newRow("Latin-1 letters and the first characters after C1")
         << u"Caf\u00e9 \u00a0\u00ad\u00ff"_s << u"Caf\u00e9 \u00a0\u00ad\u00ff"_s;
+    // A terminal shows markup as the text it is.
+    QTest::newRow("markup") << u"<b>RV</b>&amp;<!--"_s << u"<b>RV</b>&amp;<!--"_s;
     QTest::newRow("a backslash stays one") << u"C:\\x1b"_s << u"C:\\x1b"_s;
     QTest::newRow("empty") << QString() << QString();
 }
