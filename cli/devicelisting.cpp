@@ -7,11 +7,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QStringList>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -19,87 +16,81 @@ namespace Ranvo::Cli {
 
 namespace {
 
-constexpr QChar ReplacementCharacter(0xFFFD);
-constexpr qsizetype ColumnGap = 2;
-
-// A name is whatever a device (or anyone on the segment) put in its announcement.
-// Control characters in it, ESC first of all, would drive the user's terminal.
-QString printableName(QString name)
+QString booleanText(bool value)
 {
-    for (QChar &c : name) {
-        if (c.category() == QChar::Other_Control)
-            c = ReplacementCharacter;
-    }
-    return name;
-}
-
-QString csvField(QString field)
-{
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
-        return field;
-    return u'"' + field.replace(u'"', u"\"\""_s) + u'"';
+    return value ? u"true"_s : u"false"_s;
 }
 
 } // namespace
 
-QByteArray TableListing(const QList<DeviceAnnouncement> &devices)
+QJsonObject DeviceJson(const DeviceAnnouncement &device, const DeviceMarks &marks)
 {
-    using Row = std::array<QString, 3>;
-    QList<Row> rows{{u"Name"_s, u"IP Address"_s, u"Mac Address"_s}};
-    for (const DeviceAnnouncement &device : devices) {
-        const DeviceRow row = DeviceRowFromAnnouncement(device);
-        rows.append({printableName(row.name), row.location, row.mac});
+    return QJsonObject{{u"name"_s, device.name},
+                       {u"address"_s, AddressText(device.address)},
+                       {u"port"_s, int(device.port)},
+                       {u"mac"_s, MacText(device.mac)},
+                       {u"conflict"_s, marks.conflict()},
+                       {u"reachable"_s, marks.reachable}};
+}
+
+QStringList DeviceCsvFields(const DeviceAnnouncement &device, const DeviceMarks &marks)
+{
+    return {device.name,         AddressText(device.address),  QString::number(device.port),
+            MacText(device.mac), booleanText(marks.conflict()), booleanText(marks.reachable)};
+}
+
+QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
+{
+    QList<QStringList> rows{{u"Name"_s, u"IP Address"_s, u"Mac Address"_s, u"Notes"_s}};
+    bool anyNotes = false;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const DeviceRow row = DeviceRowFromAnnouncement(devices[i]);
+        const QString notes = MarkNotes(marks.value(i)).join(u"; "_s);
+        anyNotes = anyNotes || !notes.isEmpty();
+        rows.append({PrintableText(row.name), row.location, row.mac, notes});
+    }
+    if (!anyNotes) {
+        for (QStringList &row : rows)
+            row.removeLast();
     }
 
-    std::array<qsizetype, 2> widths{};
-    for (const Row &row : std::as_const(rows)) {
-        for (std::size_t column = 0; column < widths.size(); ++column)
+    QList<qsizetype> widths(rows.constFirst().size(), 0);
+    for (const QStringList &row : std::as_const(rows)) {
+        for (qsizetype column = 0; column < row.size(); ++column)
             widths[column] = std::max(widths[column], row[column].size());
     }
 
     QString text;
-    for (const Row &row : std::as_const(rows)) {
-        // The last column is not padded, so no line ends in blanks.
-        for (std::size_t column = 0; column < widths.size(); ++column)
-            text += row[column].leftJustified(widths[column] + ColumnGap, u' ');
-        text += row[2] + u'\n';
-    }
+    for (const QStringList &row : std::as_const(rows))
+        text += TableLine(row, widths);
     return text.toUtf8();
 }
 
-QByteArray CsvListing(const QList<DeviceAnnouncement> &devices)
+QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
 {
-    QString text = u"name,address,port,mac\n"_s;
-    for (const DeviceAnnouncement &device : devices) {
-        text += QStringList{csvField(device.name), csvField(AddressText(device.address)),
-                            QString::number(device.port), csvField(MacText(device.mac))}
-                    .join(u',')
-            + u'\n';
-    }
+    QString text = u"name,address,port,mac,conflict,reachable\n"_s;
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        text += CsvLine(DeviceCsvFields(devices[i], marks.value(i)));
     return text.toUtf8();
 }
 
-QByteArray JsonListing(const QList<DeviceAnnouncement> &devices)
+QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
 {
     QJsonArray array;
-    for (const DeviceAnnouncement &device : devices) {
-        array.append(QJsonObject{{u"name"_s, device.name},
-                                 {u"address"_s, AddressText(device.address)},
-                                 {u"port"_s, int(device.port)},
-                                 {u"mac"_s, MacText(device.mac)}});
-    }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        array.append(DeviceJson(devices[i], marks.value(i)));
+    return EscapeJsonControls(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
-QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices)
+QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
 {
     switch (format) {
     case ListingFormat::Table:
-        return TableListing(devices);
+        return TableListing(devices, marks);
     case ListingFormat::Csv:
-        return CsvListing(devices);
+        return CsvListing(devices, marks);
     case ListingFormat::Json:
-        return JsonListing(devices);
+        return JsonListing(devices, marks);
     }
     Q_UNREACHABLE();
     return {};

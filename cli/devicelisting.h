@@ -4,27 +4,35 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "devicemarks.h"
+#include "outputtext.h"
 
 #include <QByteArray>
 #include <QList>
 
 // The discovered devices as ranvo-setup prints them, in the order given, each text
-// UTF-8 with a line feed after every line. Names are the devices' own bytes; only
-// the table, meant for a terminal, makes them safe to show.
+// UTF-8 with a line feed after every line. `marks` holds one entry per device
+// (MarkDevices). Names are the devices' own bytes, so no output carries a control
+// character of theirs raw (PrintableText, EscapeJsonControls).
 namespace Ranvo::Cli {
 
-enum class ListingFormat { Table, Csv, Json };
-
 // Name, IP Address (address:web port, as the window lists it) and Mac Address in
-// aligned columns under a header line.
-QByteArray TableListing(const QList<DeviceAnnouncement> &devices);
+// aligned columns under a header line, and a Notes column with the marks in words
+// when any device has one.
+QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
 
-// name,address,port,mac with a header row; fields quoted as RFC 4180 asks.
-QByteArray CsvListing(const QList<DeviceAnnouncement> &devices);
+// name,address,port,mac,conflict,reachable with a header row; the last two are
+// true or false.
+QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
 
-// An array of {"name", "address", "port", "mac"} objects, port as a number.
-QByteArray JsonListing(const QList<DeviceAnnouncement> &devices);
+// An array of {"name", "address", "port", "mac", "conflict", "reachable"} objects,
+// port as a number, the marks as booleans.
+QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
 
-QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices);
+QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
+
+// The fields shared by a listing and a watch event.
+QJsonObject DeviceJson(const DeviceAnnouncement &device, const DeviceMarks &marks);
+QStringList DeviceCsvFields(const DeviceAnnouncement &device, const DeviceMarks &marks);
 
 } // namespace Ranvo::Cli

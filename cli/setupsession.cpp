@@ -16,6 +16,15 @@ namespace {
 constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
 
 constexpr int AcknowledgedCode = 1;
+constexpr int SendFailedCode = 2;
+
+// How soon a watch ends after Ctrl+C.
+constexpr std::chrono::milliseconds StopPollInterval = 100ms;
+
+bool sendDiscoveryRequest(DatagramEndpoint &endpoint)
+{
+    return endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+}
 
 } // namespace
 
@@ -32,11 +41,45 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
         },
         Qt::DirectConnection);
 
-    if (!m_endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size()))))
+    if (!sendDiscoveryRequest(m_endpoint))
         return Outcome::SocketFailure;
     QTimer::singleShot(wait, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     return Outcome::Done;
+}
+
+SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, const WatchHandlers &handlers)
+{
+    QEventLoop loop;
+    QObject::connect(
+        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+        [&handlers](const QByteArray &datagram) {
+            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
+                handlers.heard(*announcement);
+        },
+        Qt::DirectConnection);
+
+    QTimer rounds;
+    rounds.setTimerType(Qt::PreciseTimer);
+    rounds.setInterval(interval);
+    QObject::connect(&rounds, &QTimer::timeout, &loop, [this, &loop, &handlers] {
+        handlers.roundEnded();
+        if (!sendDiscoveryRequest(m_endpoint))
+            loop.exit(SendFailedCode);
+    });
+    QTimer stopPoll;
+    stopPoll.setInterval(StopPollInterval);
+    QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &handlers] {
+        if (handlers.stopRequested())
+            loop.exit(0);
+    });
+
+    if (!sendDiscoveryRequest(m_endpoint))
+        return Outcome::SocketFailure;
+    handlers.started();
+    rounds.start();
+    stopPoll.start();
+    return loop.exec() == SendFailedCode ? Outcome::SocketFailure : Outcome::Done;
 }
 
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace Ranvo::Cli {
 
@@ -27,6 +28,18 @@ public:
     // Broadcasts the discovery request and collects the announcements that arrive
     // within `wait`, in arrival order. A device heard twice is listed twice.
     Outcome discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices);
+
+    struct WatchHandlers
+    {
+        std::function<void()> started;                        // the first request is out
+        std::function<void(const DeviceAnnouncement &)> heard; // every announcement, as it arrives
+        std::function<void()> roundEnded;                     // just before the next request goes out
+        std::function<bool()> stopRequested;                  // polled a few times a second
+    };
+
+    // Broadcasts the discovery request every `interval` until stopRequested() says
+    // so. Done when stopped, SocketFailure as soon as a request cannot be sent.
+    Outcome watch(std::chrono::milliseconds interval, const WatchHandlers &handlers);
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device, so the first one of that kind counts.

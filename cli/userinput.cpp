@@ -3,10 +3,14 @@
 
 #include "userinput.h"
 
+#include "outputtext.h"
+
 #include <QHostAddress>
 #include <QList>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace Ranvo::Cli {
 
@@ -21,6 +25,14 @@ bool isDecimalOctet(QStringView part)
             return false;
     }
     return part.toUInt() <= 255;
+}
+
+// More digits than any accepted number has, whatever its leading zeros.
+constexpr qsizetype MaxNumberDigits = 18;
+
+QString quoted(QStringView text)
+{
+    return u'"' + PrintableText(text) + u'"';
 }
 
 } // namespace
@@ -38,6 +50,35 @@ std::optional<Ipv4Octets> ParseIpv4(QStringView text)
         return std::nullopt;
     const quint32 value = address.toIPv4Address();
     return Ipv4Octets{quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)};
+}
+
+std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maximum)
+{
+    if (text.isEmpty() || text.size() > MaxNumberDigits)
+        return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+QString InvalidMacMessage(QStringView text)
+{
+    return u"invalid MAC address "_s + quoted(text)
+        + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+}
+
+QString InvalidAddressMessage(QStringView text)
+{
+    return u"invalid IP address "_s + quoted(text)
+        + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
+}
+
+QString UnassignableAddressMessage(QStringView text)
+{
+    return u"invalid IP address "_s + quoted(text) + u": a device cannot take 0.0.0.0 or an address starting with 255"_s;
 }
 
 } // namespace Ranvo::Cli

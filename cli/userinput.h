@@ -5,6 +5,7 @@
 
 #include "devicedatagrams.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -17,5 +18,15 @@ namespace Ranvo::Cli {
 // Four decimal numbers 0 to 255 separated by dots, without leading zeros (which
 // some tools read as octal) and without the short forms such as "10.1".
 std::optional<Ipv4Octets> ParseIpv4(QStringView text);
+
+// A whole number from `minimum` to `maximum` in plain decimal digits: no sign, no
+// blanks, no exponent.
+std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maximum);
+
+// The messages for a MAC or an address that cannot be taken, the text quoted and
+// made printable (PrintableText).
+QString InvalidMacMessage(QStringView text);
+QString InvalidAddressMessage(QStringView text);     // not dotted IPv4
+QString UnassignableAddressMessage(QStringView text); // 0.0.0.0, 255.x.x.x
 
 } // namespace Ranvo::Cli

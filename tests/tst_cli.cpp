@@ -7,13 +7,21 @@
 
 #include "simulatorprocess.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +53,7 @@ struct CliResult
 };
 
 // One run of ranvo-setup, started and then awaited, so that a test can act on the
-// segment while it runs.
+// segment while it runs, read its output as it comes and signal it.
 class CliProcess
 {
 public:
@@ -56,13 +64,31 @@ public:
         CliResult result;
         result.finished = m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
         result.exitCode = m_process.exitCode();
-        result.out = QString::fromUtf8(m_process.readAllStandardOutput());
+        m_out += m_process.readAllStandardOutput();
+        result.out = QString::fromUtf8(m_out);
         result.err = QString::fromUtf8(m_process.readAllStandardError());
         return result;
     }
 
+    // Standard output so far, as whole lines.
+    QStringList lines()
+    {
+        m_out += m_process.readAllStandardOutput();
+        QStringList lines = QString::fromUtf8(m_out).split(u'\n');
+        lines.removeLast(); // an unfinished line, or the empty text after the last line feed
+        return lines;
+    }
+
+    bool waitForLines(qsizetype count, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this, count] { return lines().size() >= count; }, timeoutMs);
+    }
+
+    bool signal(int number) { return ::kill(pid_t(m_process.processId()), number) == 0; }
+
 private:
     QProcess m_process;
+    QByteArray m_out;
 };
 
 CliResult runCli(const QStringList &arguments)
@@ -81,6 +107,39 @@ QString programAddress()
 {
     return qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
 }
+
+// No control character of a device may reach the terminal raw: only the line feeds
+// that end lines.
+bool hasRawControls(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u != u'\n' && (u < 0x20 || (u >= 0x7F && u <= 0x9F));
+    });
+}
+
+QByteArray setAddressCommand(const QByteArray &macHex, const QByteArray &addressHex)
+{
+    return QByteArray::fromHex("1b495020201b" + macHex + addressHex);
+}
+
+// A plan file in a directory of its own, removed with the object.
+class PlanFile
+{
+public:
+    explicit PlanFile(const QByteArray &contents)
+    {
+        QFile file(path());
+        m_written = m_dir.isValid() && file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    }
+
+    bool isWritten() const { return m_written; }
+    QString path() const { return m_dir.filePath(u"plan.csv"_s); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+};
 
 } // namespace
 
@@ -104,6 +163,19 @@ private Q_SLOTS:
     void portInUse_data();
     void portInUse();
     void hearsTheSecondSegment();
+    void marksAddresses_data();
+    void marksAddresses();
+    void verboseKeepsOutputClean();
+    void applyPlan_data();
+    void applyPlan();
+    void assignAddresses();
+    void refusesPlan_data();
+    void refusesPlan();
+    void dryRunSendsNothing_data();
+    void dryRunSendsNothing();
+    void watchReportsComingAndGoing();
+    void watchEndsOnSignal_data();
+    void watchEndsOnSignal();
 
 private:
     void verifyNothingSent();
@@ -146,26 +218,27 @@ void TestCli::discover_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("expected");
 
-    // Default wait and format. Control characters show as U+FFFD, so the row stays
-    // one line and the columns stay aligned.
+    // Default wait and format. Control characters show escaped, so the row stays one
+    // line and the columns stay aligned; notes only where there is something to say.
     QTest::newRow("table") << QStringList{}
-                           << u"Name          IP Address     Mac Address\n"
-                              u"Lab, \"East\"   10.1.2.3:8080  0A:0B:0C:0D:0E:0F\n"
-                              u"Caf\u00e9\ufffd[31m\ufffd\ufffd\ufffd  192.0.2.77:80  02:00:00:00:00:01\n"
-                              u"Lab, \"East\"   10.1.2.3:8080  0A:0B:0C:0D:0E:0F\n"
-                              u"Slow          10.1.2.5:443   02:00:00:00:00:05\n"_s;
+                           << u"Name                      IP Address     Mac Address        Notes\n"
+                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
+                              u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
+                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
+                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  not in this computer's networks\n"_s;
+    // A device heard twice is one device: its address is no conflict.
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s, u"--wait"_s, u"1500"_s}
-                         << u"name,address,port,mac\n"
-                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F\n"
-                            u"\"Caf\u00e9\u001b[31m\u009b\r\n\",192.0.2.77,80,02:00:00:00:00:01\n"
-                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F\n"
-                            u"Slow,10.1.2.5,443,02:00:00:00:00:05\n"_s;
+                         << u"name,address,port,mac,conflict,reachable\n"
+                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
+                            u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a,192.0.2.77,80,02:00:00:00:00:01,false,true\n"
+                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
+                            u"Slow,10.1.2.5,443,02:00:00:00:00:05,false,false\n"_s;
     // Compared as parsed JSON: a port given as a string would not be equal.
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F"},
-                                 {"name": "Caf\u00e9\u001b[31m\u009b\r\n", "address": "192.0.2.77", "port": 80, "mac": "02:00:00:00:00:01"},
-                                 {"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F"},
-                                 {"name": "Slow", "address": "10.1.2.5", "port": 443, "mac": "02:00:00:00:00:05"}])"_s;
+                          << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
+                                 {"name": "Caf\u00e9\u001b[31m\u009b\r\n", "address": "192.0.2.77", "port": 80, "mac": "02:00:00:00:00:01", "conflict": false, "reachable": true},
+                                 {"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
+                                 {"name": "Slow", "address": "10.1.2.5", "port": 443, "mac": "02:00:00:00:00:05", "conflict": false, "reachable": false}])"_s;
 }
 
 void TestCli::discover()
@@ -178,6 +251,7 @@ void TestCli::discover()
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!hasRawControls(result.out), qPrintable(result.out));
     if (QByteArrayView(QTest::currentDataTag()) == "json") {
         QJsonParseError error;
         const QJsonDocument printed = QJsonDocument::fromJson(result.out.toUtf8(), &error);
@@ -303,18 +377,46 @@ void TestCli::rejectsInput_data()
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
         << QStringList{u"reboot"_s, goodMac}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address or factory-defaults"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply or assign"_s;
     QTest::newRow("set-address without an address")
         << QStringList{u"set-address"_s, goodMac} << u"ranvo-setup: set-address takes a MAC and an address"_s;
     QTest::newRow("--format with a command")
         << QStringList{u"factory-defaults"_s, goodMac, u"--format"_s, u"csv"_s}
-        << u"ranvo-setup: --wait and --format go with discover only"_s;
+        << u"ranvo-setup: --format does not go with factory-defaults"_s;
     QTest::newRow("unknown format") << QStringList{u"discover"_s, u"--format"_s, u"xml"_s}
                                     << u"ranvo-setup: unknown format \"xml\": use table, csv or json"_s;
     QTest::newRow("negative wait") << QStringList{u"discover"_s, u"--wait"_s, u"-1"_s}
                                    << u"ranvo-setup: --wait takes a number of milliseconds, not \"-1\""_s;
     QTest::newRow("unknown option") << QStringList{u"discover"_s, u"--all"_s}
                                     << u"ranvo-setup: Unknown option 'all'."_s;
+
+    // Each option with a command it does not go with.
+    QTest::newRow("--watch with set-address")
+        << QStringList{u"set-address"_s, goodMac, u"10.1.2.3"_s, u"--watch"_s, u"5"_s}
+        << u"ranvo-setup: --watch does not go with set-address"_s;
+    QTest::newRow("--wait with apply") << QStringList{u"apply"_s, u"plan.csv"_s, u"--wait"_s, u"10"_s}
+                                       << u"ranvo-setup: --wait does not go with apply"_s;
+    QTest::newRow("--first with apply") << QStringList{u"apply"_s, u"plan.csv"_s, u"--first"_s, u"10.1.2.3"_s}
+                                        << u"ranvo-setup: --first does not go with apply"_s;
+    QTest::newRow("--dry-run with discover") << QStringList{u"discover"_s, u"--dry-run"_s}
+                                             << u"ranvo-setup: --dry-run does not go with discover"_s;
+    QTest::newRow("--dry-run with factory-defaults") << QStringList{u"factory-defaults"_s, goodMac, u"--dry-run"_s}
+                                                     << u"ranvo-setup: --dry-run does not go with factory-defaults"_s;
+    QTest::newRow("--wait with --watch") << QStringList{u"discover"_s, u"--watch"_s, u"5"_s, u"--wait"_s, u"10"_s}
+                                         << u"ranvo-setup: --wait does not go with --watch: a watch listens all the time"_s;
+    for (const QString &seconds : {u"0"_s, u"3601"_s, u"-1"_s, u"1.5"_s, u"ten"_s}) {
+        QTest::addRow("--watch %s", qPrintable(seconds))
+            << QStringList{u"discover"_s, u"--watch"_s, seconds}
+            << u"ranvo-setup: --watch takes a number of seconds from 1 to 3600, not \""_s + seconds + u'"';
+    }
+    QTest::newRow("apply without a plan") << QStringList{u"apply"_s} << u"ranvo-setup: apply takes one plan file"_s;
+    QTest::newRow("assign without --first") << QStringList{u"assign"_s, goodMac}
+                                            << u"ranvo-setup: assign needs --first ADDRESS"_s;
+    QTest::newRow("assign without a MAC") << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.3"_s}
+                                          << u"ranvo-setup: assign takes one MAC or more"_s;
+    QTest::newRow("an escape in an unknown command")
+        << QStringList{u"\u001b[2Jreboot"_s}
+        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply or assign"_s;
 }
 
 void TestCli::rejectsInput()
@@ -375,7 +477,340 @@ void TestCli::hearsTheSecondSegment()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     const QStringList lines = result.out.split(u'\n');
-    QVERIFY2(lines.contains(u"Far,198.51.100.2,80,02:00:00:00:02:02"_s), qPrintable(result.out));
+    QVERIFY2(lines.contains(u"Far,198.51.100.2,80,02:00:00:00:02:02,false,true"_s), qPrintable(result.out));
+}
+
+void TestCli::marksAddresses_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expected");
+
+    // 198.51.100.0/24 is this side's second link when the harness has made it.
+    const bool secondLink = SimulatorProcess::hasSegment(2);
+    const QString otherLinkNote = secondLink ? QString() : u"  not in this computer's networks"_s;
+    const QString otherLinkReachable = secondLink ? u"true"_s : u"false"_s;
+
+    QTest::newRow("table") << QStringList{u"--wait"_s, u"1000"_s}
+                           << u"Name        IP Address       Mac Address        Notes\n"
+                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  address also used by another device\n"
+                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  address also used by another device\n"
+                              u"Me          192.0.2.1:80     02:00:00:00:01:03  address is this computer's own\n"
+                              u"Far         10.9.9.9:80      02:00:00:00:01:04  not in this computer's networks\n"
+                              u"Other link  198.51.100.9:80  02:00:00:00:01:05"_s
+            + otherLinkNote + u'\n';
+    QTest::newRow("csv") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"csv"_s}
+                         << u"name,address,port,mac,conflict,reachable\n"
+                            u"Rack-1,192.0.2.50,80,02:00:00:00:01:01,true,true\n"
+                            u"Rack-2,192.0.2.50,80,02:00:00:00:01:02,true,true\n"
+                            u"Me,192.0.2.1,80,02:00:00:00:01:03,true,true\n"
+                            u"Far,10.9.9.9,80,02:00:00:00:01:04,false,false\n"
+                            u"Other link,198.51.100.9,80,02:00:00:00:01:05,false,"_s
+            + otherLinkReachable + u'\n';
+    QTest::newRow("json") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"json"_s}
+                          << uR"([{"name": "Rack-1", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:01", "conflict": true, "reachable": true},
+                                 {"name": "Rack-2", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:02", "conflict": true, "reachable": true},
+                                 {"name": "Me", "address": "192.0.2.1", "port": 80, "mac": "02:00:00:00:01:03", "conflict": true, "reachable": true},
+                                 {"name": "Far", "address": "10.9.9.9", "port": 80, "mac": "02:00:00:00:01:04", "conflict": false, "reachable": false},
+                                 {"name": "Other link", "address": "198.51.100.9", "port": 80, "mac": "02:00:00:00:01:05", "conflict": false, "reachable": )"_s
+            + otherLinkReachable + u"}]"_s;
+}
+
+// Two devices on one address, one on this computer's own address, one outside this
+// computer's networks, one inside another of them.
+void TestCli::marksAddresses()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, expected);
+    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s,
+                               u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
+                               u"--device"_s, u"Me,192.0.2.1,80,02:00:00:00:01:03"_s,
+                               u"--device"_s, u"Far,10.9.9.9,80,02:00:00:00:01:04"_s,
+                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s}),
+             qPrintable(m_devices->errorString()));
+
+    const CliResult result = runCli(QStringList{u"discover"_s} + options);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    if (QByteArrayView(QTest::currentDataTag()) == "json")
+        QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()), QJsonDocument::fromJson(expected.toUtf8()));
+    else
+        QCOMPARE(result.out, expected);
+}
+
+// The datagram trace goes to standard error only: what scripts read is the same.
+void TestCli::verboseKeepsOutputClean()
+{
+    const QStringList discover{u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s};
+    const CliResult plain = runCli(discover);
+    const CliResult verbose = runCli(QStringList{u"--verbose"_s} + discover);
+
+    QVERIFY(plain.finished && verbose.finished);
+    QCOMPARE(verbose.exitCode, 0);
+    QCOMPARE(verbose.out, plain.out);
+    QVERIFY(verbose.out.contains(u"Slow,10.1.2.5,443,02:00:00:00:00:05"_s));
+
+    const CliResult command = runCli({u"set-address"_s, u"--verbose"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s});
+    QVERIFY(command.finished);
+    QCOMPARE(command.exitCode, 0);
+    QCOMPARE(command.out, u"IP Address has been changed successfully\n"_s);
+}
+
+void TestCli::applyPlan_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("table") << u"table"_s
+                           << u"Mac Address        IP Address       Result\n"
+                              u"02:00:00:00:00:05  10.1.2.30        acknowledged\n"
+                              u"02:00:00:00:00:01  10.1.2.31        no acknowledgement\n"
+                              u"0A:0B:0C:0D:0E:0F  10.1.2.32        acknowledged\n"_s;
+    QTest::newRow("csv") << u"csv"_s
+                         << u"mac,address,result\n"
+                            u"02:00:00:00:00:05,10.1.2.30,acknowledged\n"
+                            u"02:00:00:00:00:01,10.1.2.31,no acknowledgement\n"
+                            u"0A:0B:0C:0D:0E:0F,10.1.2.32,acknowledged\n"_s;
+    QTest::newRow("json") << u"json"_s
+                          << u"{\"address\":\"10.1.2.30\",\"mac\":\"02:00:00:00:00:05\",\"result\":\"acknowledged\"}\n"
+                             u"{\"address\":\"10.1.2.31\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
+                             u"{\"address\":\"10.1.2.32\",\"mac\":\"0A:0B:0C:0D:0E:0F\",\"result\":\"acknowledged\"}\n"_s;
+}
+
+// A late device, a silent one and a quick one: the silent one does not hold back
+// the one after it, and the run says that not all acknowledged.
+void TestCli::applyPlan()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    // The quick device is listed twice by the simulator and so acknowledges twice;
+    // last in the plan, its second acknowledgement cannot be taken for another's.
+    const PlanFile plan("\xef\xbb\xbfMAC,Address\r\n"
+                        "# rack 3, top to bottom\r\n"
+                        "02:00:00:00:00:05,10.1.2.30   # answers after 300 ms\r\n"
+                        "\r\n"
+                        "02-00-00-00-00-01,\"10.1.2.31\"\r\n"
+                        "0a:0b:0c:0d:0e:0f,10.1.2.32\r\n");
+    QVERIFY(plan.isWritten());
+
+    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, format});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, expected);
+    QCOMPARE(firstLine(result.err), u"ranvo-setup: 1 of 3 devices did not acknowledge within one second."_s);
+    QVERIFY(m_devices->waitForReceived(3));
+    const QList<SimulatorProcess::Received> heard{
+        {programAddress(), 9100, setAddressCommand("020000000005", "0a01021e")},
+        {programAddress(), 9100, setAddressCommand("020000000001", "0a01021f")},
+        {programAddress(), 9100, setAddressCommand("0a0b0c0d0e0f", "0a010220")},
+    };
+    QCOMPARE(m_devices->received(), heard);
+}
+
+void TestCli::assignAddresses()
+{
+    const CliResult result = runCli({u"assign"_s, u"--first"_s, u"10.1.2.253"_s, u"02:00:00:00:00:05"_s,
+                                     u"0A-0B-0C-0D-0E-0F"_s, u"--format"_s, u"csv"_s});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, u"mac,address,result\n"
+                         u"02:00:00:00:00:05,10.1.2.253,acknowledged\n"
+                         u"0A:0B:0C:0D:0E:0F,10.1.2.254,acknowledged\n"_s);
+    QVERIFY(m_devices->waitForReceived(2));
+    const QList<SimulatorProcess::Received> heard{
+        {programAddress(), 9100, setAddressCommand("020000000005", "0a0102fd")},
+        {programAddress(), 9100, setAddressCommand("0a0b0c0d0e0f", "0a0102fe")},
+    };
+    QCOMPARE(m_devices->received(), heard);
+}
+
+void TestCli::refusesPlan_data()
+{
+    QTest::addColumn<QByteArray>("plan"); // written to the file PLAN
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("errors"); // after "ranvo-setup: ", with PLAN for the file's path
+
+    const QStringList apply{u"apply"_s, u"PLAN"_s};
+    QTest::newRow("duplicate MAC") << QByteArray("mac,address\n02:00:00:00:00:01,10.1.2.31\n"
+                                                 "02:00:00:00:00:05,10.1.2.32\n02:00:00:00:00:01,10.1.2.33\n")
+                                   << apply << QStringList{u"PLAN:4: duplicate MAC 02:00:00:00:00:01 (first on line 2)"_s};
+    // Both of this side's addresses, whichever link they are on.
+    QTest::newRow("this computer's addresses")
+        << QByteArray("02:00:00:00:00:01,192.0.2.1\n02:00:00:00:00:05,198.51.100.1\n") << apply
+        << QStringList{u"PLAN:1: 192.0.2.1 is an address of this computer"_s,
+                       u"PLAN:2: 198.51.100.1 is an address of this computer"_s};
+    QTest::newRow("good lines before a bad one are not sent")
+        << QByteArray("02:00:00:00:00:05,10.1.2.30\n02:00:00:00:00:01,255.1.2.3\n") << apply
+        << QStringList{u"PLAN:2: invalid IP address \"255.1.2.3\": a device cannot take 0.0.0.0 or an address starting with 255"_s};
+    QTest::newRow("empty plan") << QByteArray("# nothing yet\n") << apply
+                                << QStringList{u"PLAN: the plan names no device"_s};
+    QTest::newRow("no such file") << QByteArray() << QStringList{u"apply"_s, u"PLAN.missing"_s}
+                                  << QStringList{u"cannot read the plan \"PLAN.missing\": No such file or directory"_s};
+    QTest::newRow("assign past .254")
+        << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
+        << QStringList{u"--first: 10.1.2.254 leaves room for 1 devices up to 10.1.2.254, not 2"_s};
+    QTest::newRow("assign over this computer's address")
+        << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.1"_s, u"02:00:00:00:00:05"_s}
+        << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
+}
+
+void TestCli::refusesPlan()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, errors);
+    const PlanFile file(plan);
+    QVERIFY(file.isWritten());
+    for (QString &argument : arguments)
+        argument.replace(u"PLAN"_s, file.path());
+
+    const CliResult result = runCli(arguments);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
+    QString expected;
+    for (const QString &error : std::as_const(errors))
+        expected += u"ranvo-setup: "_s + QString(error).replace(u"PLAN"_s, file.path()) + u'\n';
+    QCOMPARE(result.err, expected);
+    verifyNothingSent();
+}
+
+void TestCli::dryRunSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("apply, table") << QStringList{u"apply"_s, u"--dry-run"_s, u"PLAN"_s}
+                                  << u"Mac Address        IP Address       Datagram\n"
+                                     u"02:00:00:00:00:01  10.1.2.31        1b 49 50 20 20 1b 02 00 00 00 00 01 0a 01 02 1f\n"
+                                     u"0A:0B:0C:0D:0E:0F  10.0.0.7         1b 49 50 20 20 1b 0a 0b 0c 0d 0e 0f 0a 00 00 07\n"_s;
+    QTest::newRow("assign, json")
+        << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"json"_s, u"--first"_s, u"10.0.0.7"_s,
+                       u"02:00:00:00:00:01"_s}
+        << u"{\"address\":\"10.0.0.7\",\"datagram\":\"1b495020201b0200000000010a000007\",\"mac\":\"02:00:00:00:00:01\"}\n"_s;
+}
+
+void TestCli::dryRunSendsNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.31\n0A:0B:0C:0D:0E:0F,10.0.0.7\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
+
+    const CliResult result = runCli(arguments);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+    verifyNothingSent();
+}
+
+// The devices of the first segment are there from the start; one on the second
+// segment powers up later and is unplugged again. Ctrl+C ends the watch.
+void TestCli::watchReportsComingAndGoing()
+{
+    if (!SimulatorProcess::hasSegment(2))
+        QSKIP("needs run-in-netns.sh --links 2");
+    CliProcess cli;
+    // Rounds of two seconds, so that the whole seconds of the event times can show
+    // how many rounds passed.
+    cli.start({u"discover"_s, u"--watch"_s, u"2"_s, u"--format"_s, u"json"_s});
+
+    // One event per device, though the simulator announces one of them twice.
+    QVERIFY(cli.waitForLines(3));
+    SimulatorProcess farDevice;
+    QVERIFY2(farDevice.start({u"--device"_s, u"Far,198.51.100.2,80,02:00:00:00:02:02"_s}, 2),
+             qPrintable(farDevice.errorString()));
+    QVERIFY2(cli.waitForLines(4), qPrintable(cli.lines().join(u'\n')));
+    farDevice.stop();
+    QVERIFY2(cli.waitForLines(5, 15000), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY(cli.signal(SIGINT));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QVERIFY2(!hasRawControls(result.out), qPrintable(result.out));
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+
+    const QRegularExpression isoTime(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"_s);
+    QStringList events;
+    QList<QDateTime> times;
+    for (const QString &line : lines) {
+        QJsonParseError error;
+        const QJsonObject event = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        QVERIFY2(isoTime.match(event.value(u"time"_s).toString()).hasMatch(), qPrintable(line));
+        times.append(QDateTime::fromString(event.value(u"time"_s).toString(), Qt::ISODate));
+        QCOMPARE(event.size(), 8);
+        events.append(event.value(u"event"_s).toString() + u' ' + event.value(u"name"_s).toString() + u' '
+                      + event.value(u"address"_s).toString() + u':' + QString::number(event.value(u"port"_s).toInt())
+                      + u' ' + event.value(u"mac"_s).toString() + u" conflict="_s
+                      + (event.value(u"conflict"_s).toBool() ? u"true"_s : u"false"_s) + u" reachable="_s
+                      + (event.value(u"reachable"_s).toBool() ? u"true"_s : u"false"_s));
+    }
+    QCOMPARE(events, (QStringList{
+                         u"appeared Lab, \"East\" 10.1.2.3:8080 0A:0B:0C:0D:0E:0F conflict=false reachable=false"_s,
+                         u"appeared "_s + ControlName + u" 192.0.2.77:80 02:00:00:00:00:01 conflict=false reachable=true"_s,
+                         u"appeared Slow 10.1.2.5:443 02:00:00:00:00:05 conflict=false reachable=false"_s,
+                         u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
+                         u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
+                     }));
+    // Heard in one round, gone when the two after it have passed without an answer:
+    // three rounds, six seconds, later (five once cut to whole seconds). Gone after
+    // one silent round would be four.
+    QVERIFY2(times[3].secsTo(times[4]) >= 5, qPrintable(lines[3] + u'\n' + lines[4]));
+    // A request every round.
+    QVERIFY(m_devices->received().size() >= 3);
+    for (const SimulatorProcess::Received &received : m_devices->received())
+        QCOMPARE(received.bytes, DiscoveryRequest);
+}
+
+void TestCli::watchEndsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("escapedName"); // as the format shows the name with control characters
+
+    QTest::newRow("Ctrl+C, table")
+        << int(SIGINT) << u"table"_s
+        << u"Time                       Event     Name                   IP Address             Mac Address        Notes"_s
+        << u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a"_s;
+    QTest::newRow("SIGTERM, csv") << int(SIGTERM) << u"csv"_s
+                                  << u"event,time,name,address,port,mac,conflict,reachable"_s
+                                  << u",Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a,"_s;
+}
+
+void TestCli::watchEndsOnSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, format);
+    QFETCH(QString, header);
+    QFETCH(QString, escapedName);
+    CliProcess cli;
+    cli.start({u"discover"_s, u"--format"_s, format, u"--watch"_s, u"1"_s});
+
+    QVERIFY(cli.waitForLines(4));
+    QVERIFY(cli.signal(signalNumber));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QVERIFY2(!hasRawControls(result.out), qPrintable(result.out));
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], header);
+    QVERIFY2(lines[2].contains(escapedName), qPrintable(lines[2]));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

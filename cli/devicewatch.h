@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include "devicedatagrams.h"
+#include "devicemarks.h"
+#include "localnetworks.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+// The bookkeeping of `discover --watch`: which devices are there, round by round. A
+// round runs from one discovery request to the next; a device appears when it is
+// first heard and is gone once it has not been heard in two rounds in a row (one
+// lost answer on a busy segment is not a device going away).
+//
+// A device is its whole announcement: name, address, port and MAC. A device whose
+// address or name changes (set by us, by DHCP, after a factory reset) is reported
+// as the old one going and a new one appearing, which is exactly what an integrator
+// watching a rack needs to see.
+namespace Ranvo::Cli {
+
+struct WatchEvent
+{
+    enum class Kind { Appeared, Gone };
+
+    Kind kind = Kind::Appeared;
+    DeviceAnnouncement device;
+    // Judged among the devices present at the time of the event, this one included.
+    DeviceMarks marks;
+
+    friend bool operator==(const WatchEvent &, const WatchEvent &) = default;
+};
+
+class DeviceWatch
+{
+public:
+    // An announcement heard in the current round: the event when it is new.
+    std::optional<WatchEvent> hear(const DeviceAnnouncement &device, const LocalNetworks &local);
+
+    // Closes the current round: the devices that now have missed two rounds in a
+    // row are gone, in the order they appeared.
+    QList<WatchEvent> endRound(const LocalNetworks &local);
+
+    qsizetype presentCount() const { return m_present.size(); }
+
+private:
+    struct Present
+    {
+        DeviceAnnouncement device;
+        quint64 sequence = 0; // order of appearance
+        bool heardThisRound = true;
+        int missedRounds = 0;
+    };
+
+    DeviceMarks marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const;
+
+    QHash<QByteArray, Present> m_present;        // by the announcement's bytes
+    QHash<quint32, QList<MacAddress>> m_macsAt;  // MACs of the present devices, by address
+    quint64 m_nextSequence = 0;
+};
+
+} // namespace Ranvo::Cli

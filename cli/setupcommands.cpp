@@ -1,0 +1,152 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#include "setupcommands.h"
+
+#include "consoleoutput.h"
+#include "devicelisting.h"
+#include "devicewatch.h"
+#include "planlisting.h"
+#include "setupsession.h"
+#include "stopsignals.h"
+#include "watchlisting.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace Ranvo::Cli {
+
+namespace {
+
+const QString SetAddressCauses = u"Possible causes: the device was powered up more than 2 minutes ago, "
+                                 u"or a DHCP server has set its address."_s;
+
+int socketError(const SetupSession &session)
+{
+    PrintError(session.errorString());
+    return SocketErrorExit;
+}
+
+int noAcknowledgement(const QString &possibleCause)
+{
+    PrintError(u"No acknowledgement from the device within one second."_s);
+    PrintLine(stderr, possibleCause);
+    return NoAcknowledgementExit;
+}
+
+void writeEvents(ListingFormat format, const QList<WatchEvent> &events)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const WatchEvent &event : events)
+        Write(stdout, WatchEventLine(format, event, now));
+}
+
+} // namespace
+
+int RunDiscover(std::chrono::milliseconds wait, ListingFormat format)
+{
+    SetupSession session;
+    QList<DeviceAnnouncement> devices;
+    if (session.discover(wait, &devices) != SetupSession::Outcome::Done)
+        return socketError(session);
+    Write(stdout, Listing(format, devices, MarkDevices(devices, LocalNetworks::current())));
+    return SuccessExit;
+}
+
+int RunWatch(std::chrono::seconds interval, ListingFormat format)
+{
+    CatchStopSignals();
+    DeviceWatch watch;
+    // This computer's networks are read again every round: a long watch may see a
+    // cable plugged in or an address taken from DHCP.
+    LocalNetworks local = LocalNetworks::current();
+    SetupSession session;
+    const SetupSession::WatchHandlers handlers{
+        // Only once the socket is open, so that a failure to open it leaves standard
+        // output empty, as it does for every other command.
+        [format] { Write(stdout, WatchHeader(format)); },
+        [&](const DeviceAnnouncement &device) {
+            if (const std::optional<WatchEvent> event = watch.hear(device, local))
+                writeEvents(format, {*event});
+        },
+        [&] {
+            local = LocalNetworks::current();
+            writeEvents(format, watch.endRound(local));
+        },
+        [] { return StopRequested(); },
+    };
+    if (session.watch(interval, handlers) != SetupSession::Outcome::Done)
+        return socketError(session);
+    return SuccessExit;
+}
+
+int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
+{
+    SetupSession session;
+    switch (session.sendCommand(BuildSetAddressCommand(mac, address), Acknowledgement::SetAddress)) {
+    case SetupSession::Outcome::Done:
+        PrintLine(stdout, u"IP Address has been changed successfully"_s);
+        return SuccessExit;
+    case SetupSession::Outcome::NoAcknowledgement:
+        return noAcknowledgement(SetAddressCauses);
+    case SetupSession::Outcome::SocketFailure:
+        break;
+    }
+    return socketError(session);
+}
+
+int RunFactoryDefaults(const MacAddress &mac)
+{
+    SetupSession session;
+    switch (session.sendCommand(BuildFactoryDefaultsCommand(mac), Acknowledgement::FactoryDefaults)) {
+    case SetupSession::Outcome::Done:
+        PrintLine(stdout, u"Factory Defaults Set Successfully"_s);
+        return SuccessExit;
+    case SetupSession::Outcome::NoAcknowledgement:
+        return noAcknowledgement(u"Factory Defaults must be set within 2 minutes of Ranvo powering up."_s);
+    case SetupSession::Outcome::SocketFailure:
+        break;
+    }
+    return socketError(session);
+}
+
+int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
+{
+    if (dryRun) {
+        // Nothing is sent, and the socket is not even opened.
+        Write(stdout, PlanHeader(format, true));
+        for (const PlanEntry &entry : plan.entries)
+            Write(stdout, PlanDryRunLine(format, entry));
+        return SuccessExit;
+    }
+
+    SetupSession session;
+    qsizetype unacknowledged = 0;
+    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
+        const PlanEntry &entry = plan.entries[i];
+        const SetupSession::Outcome outcome =
+            session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address), Acknowledgement::SetAddress);
+        if (outcome == SetupSession::Outcome::SocketFailure) {
+            PrintError(session.errorString());
+            if (i > 0) {
+                PrintError(QString::number(plan.entries.size() - i) + u" of "_s
+                           + QString::number(plan.entries.size()) + u" devices were not sent their address."_s);
+            }
+            return SocketErrorExit;
+        }
+        if (i == 0)
+            Write(stdout, PlanHeader(format, false));
+        const bool acknowledged = outcome == SetupSession::Outcome::Done;
+        unacknowledged += acknowledged ? 0 : 1;
+        Write(stdout, PlanResultLine(format, entry, acknowledged));
+    }
+    if (unacknowledged == 0)
+        return SuccessExit;
+    PrintError(QString::number(unacknowledged) + u" of "_s + QString::number(plan.entries.size())
+               + u" devices did not acknowledge within one second."_s);
+    PrintLine(stderr, SetAddressCauses);
+    return NoAcknowledgementExit;
+}
+
+} // namespace Ranvo::Cli

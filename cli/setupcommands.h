@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include "devicedatagrams.h"
+#include "outputtext.h"
+#include "setupplan.h"
+
+#include <chrono>
+
+// The commands of ranvo-setup, once their arguments are checked: each talks to the
+// segment, prints what it has to say and returns the exit code.
+namespace Ranvo::Cli {
+
+enum ExitCode : int {
+    SuccessExit = 0,
+    NoAcknowledgementExit = 1, // some device did not acknowledge
+    UsageExit = 2,             // invalid input or usage; nothing was sent
+    SocketErrorExit = 3,
+};
+
+int RunDiscover(std::chrono::milliseconds wait, ListingFormat format);
+// Until Ctrl+C or SIGTERM, which end it with SuccessExit.
+int RunWatch(std::chrono::seconds interval, ListingFormat format);
+int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address);
+int RunFactoryDefaults(const MacAddress &mac);
+// A checked plan (no errors), device after device, or with dryRun only printed.
+int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun);
+
+} // namespace Ranvo::Cli

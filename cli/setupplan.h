@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include "devicedatagrams.h"
+#include "localnetworks.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Which device gets which address, for a rack of appliances set up in one run
+// (`apply PLAN`, `assign --first ADDRESS MAC...`). A plan is checked whole before
+// anything is sent: every device of a rack answers to the same factory address, so
+// a plan that stopped half-way through would leave the rack harder to sort out than
+// before.
+namespace Ranvo::Cli {
+
+struct PlanEntry
+{
+    MacAddress mac{};
+    Ipv4Octets address{};
+
+    friend bool operator==(const PlanEntry &, const PlanEntry &) = default;
+};
+
+struct SetupPlan
+{
+    QList<PlanEntry> entries; // in the order given
+    QStringList errors;       // one message per fault; the plan may be sent only when empty
+};
+
+// A plan file: one `mac,address` line per device, e.g.
+//     mac,address
+//     # rack 3, top to bottom
+//     02:00:00:00:00:01,192.0.2.21
+//     02:00:00:00:00:02,192.0.2.22   # spare
+// The header line is optional (any case, only as the first line with fields). A `#`
+// starts a comment, on a line of its own or after the two fields; neither a MAC
+// nor an address holds one. Blank lines, blanks around fields, fields in double
+// quotes, CRLF line ends and a UTF-8 byte order mark are allowed. MAC and address
+// are as strict as on the command line (ParseMac, ParseIpv4), and refused are: an
+// address no device can take (IsAssignableAddress), one of this computer's own
+// addresses, a MAC or an address given twice, and a plan with no device. Messages
+// read `FILE:LINE: what is wrong`.
+SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetworks &local);
+
+// `assign --first FIRST MAC...`: the MACs get FIRST, FIRST+1, ... in order, counting
+// in the last octet only. A run whose last address would pass .254 is refused
+// whole. Checked as a plan file is; messages name `--first` or `MAC N` (the Nth MAC
+// given) in place of a line.
+SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, const LocalNetworks &local);
+
+} // namespace Ranvo::Cli

@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#include "stopsignals.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t stopSignalled = 0;
+
+} // namespace
+
+// A signal handler may do no more than set a flag of this type.
+extern "C" {
+static void onStopSignal(int)
+{
+    stopSignalled = 1;
+}
+}
+
+namespace Ranvo::Cli {
+
+void CatchStopSignals()
+{
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+bool StopRequested()
+{
+    return stopSignalled != 0;
+}
+
+} // namespace Ranvo::Cli

@@ -1,0 +1,14 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+// Ctrl+C (SIGINT) and SIGTERM as a request to stop, for a command that runs until
+// the user ends it. Standard C++ signals only, so it works wherever the program is
+// built; the handler just sets a flag that the event loop polls.
+namespace Ranvo::Cli {
+
+void CatchStopSignals();
+bool StopRequested();
+
+} // namespace Ranvo::Cli

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// Which listed devices ranvo-setup marks: an address another device or this computer
+// uses too, an address outside this computer's networks.
+
+#include "devicemarks.h"
+
+#include <QTest>
+
+using namespace Ranvo;
+using namespace Ranvo::Cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Loopback and a wired card in 192.0.2.0/24.
+LocalNetworks workstation()
+{
+    return LocalNetworks({
+        {PackedAddress({127, 0, 0, 1}), PackedAddress({255, 0, 0, 0}), true},
+        {PackedAddress({192, 0, 2, 1}), PackedAddress({255, 255, 255, 0}), false},
+    });
+}
+
+DeviceAnnouncement device(const Ipv4Octets &address, quint8 macEnd, const QString &name = u"RV"_s)
+{
+    return {name, address, 80, {0x02, 0, 0, 0, 0, macEnd}};
+}
+
+} // namespace
+
+class TestDeviceMarks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void marks_data();
+    void marks();
+    void notes_data();
+    void notes();
+};
+
+void TestDeviceMarks::marks_data()
+{
+    QTest::addColumn<QList<DeviceAnnouncement>>("devices");
+    QTest::addColumn<QList<DeviceMarks>>("marks");
+
+    const Ipv4Octets factory{192, 168, 1, 100};
+    QTest::newRow("nothing listed") << QList<DeviceAnnouncement>{} << QList<DeviceMarks>{};
+    QTest::newRow("a rack on the factory address, and one set already")
+        << QList<DeviceAnnouncement>{device(factory, 1), device({192, 0, 2, 21}, 2), device(factory, 3)}
+        << QList<DeviceMarks>{{true, false, false}, {false, false, true}, {true, false, false}};
+    // One device answering twice is not two devices on one address.
+    QTest::newRow("the same device heard twice")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1)}
+        << QList<DeviceMarks>{{false, false, true}, {false, false, true}};
+    QTest::newRow("heard twice, and a second device on its address")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1),
+                                     device({192, 0, 2, 21}, 2)}
+        << QList<DeviceMarks>{{true, false, true}, {true, false, true}, {true, false, true}};
+    QTest::newRow("one MAC announcing two addresses")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 22}, 1)}
+        << QList<DeviceMarks>{{false, false, true}, {false, false, true}};
+    QTest::newRow("this computer's address")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 1}, 1)} << QList<DeviceMarks>{{false, true, true}};
+    QTest::newRow("loopback is ours but not a network of ours")
+        << QList<DeviceAnnouncement>{device({127, 0, 0, 1}, 1), device({127, 0, 0, 2}, 2)}
+        << QList<DeviceMarks>{{false, true, false}, {false, false, false}};
+}
+
+void TestDeviceMarks::marks()
+{
+    QFETCH(QList<DeviceAnnouncement>, devices);
+    QFETCH(QList<DeviceMarks>, marks);
+    QCOMPARE(MarkDevices(devices, workstation()), marks);
+}
+
+void TestDeviceMarks::notes_data()
+{
+    QTest::addColumn<DeviceMarks>("marks");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("none") << DeviceMarks{false, false, true} << QStringList{};
+    QTest::newRow("all three") << DeviceMarks{true, true, false}
+                               << QStringList{u"address also used by another device"_s,
+                                              u"address is this computer's own"_s,
+                                              u"not in this computer's networks"_s};
+}
+
+void TestDeviceMarks::notes()
+{
+    QFETCH(DeviceMarks, marks);
+    QFETCH(QStringList, notes);
+    QCOMPARE(MarkNotes(marks), notes);
+}
+
+QTEST_APPLESS_MAIN(TestDeviceMarks)
+#include "tst_devicemarks.moc"

@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// The rounds of `discover --watch`: when a device appears, when it is gone, and the
+// marks each event carries.
+
+#include "devicewatch.h"
+
+#include <QTest>
+
+using namespace Ranvo;
+using namespace Ranvo::Cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Kind = WatchEvent::Kind;
+
+// A wired card at 192.0.2.1/24.
+LocalNetworks workstation()
+{
+    return LocalNetworks({{PackedAddress({192, 0, 2, 1}), PackedAddress({255, 255, 255, 0}), false}});
+}
+
+DeviceAnnouncement device(quint8 macEnd, const Ipv4Octets &address = {192, 168, 1, 100})
+{
+    return {u"RV-"_s + QString::number(macEnd), address, 80, {0x02, 0, 0, 0, 0, macEnd}};
+}
+
+// Rounds of a watch as letters: what was heard in each round, in order. The result
+// is every event, each as "+N" (appeared) or "-N" (gone) by the device's MAC end,
+// with "|" where a round ended.
+QString play(const QList<QList<DeviceAnnouncement>> &rounds)
+{
+    DeviceWatch watch;
+    const LocalNetworks local = workstation();
+    QStringList log;
+    const auto record = [&log](const WatchEvent &event) {
+        log.append((event.kind == Kind::Appeared ? u"+"_s : u"-"_s) + QString::number(event.device.mac[5]));
+    };
+    for (const QList<DeviceAnnouncement> &round : rounds) {
+        for (const DeviceAnnouncement &heard : round) {
+            if (const std::optional<WatchEvent> event = watch.hear(heard, local))
+                record(*event);
+        }
+        const QList<WatchEvent> gone = watch.endRound(local);
+        for (const WatchEvent &event : gone)
+            record(event);
+        log.append(u"|"_s);
+    }
+    return log.join(u' ');
+}
+
+} // namespace
+
+class TestDeviceWatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rounds_data();
+    void rounds();
+    void marksAtTheTimeOfTheEvent();
+};
+
+void TestDeviceWatch::rounds_data()
+{
+    QTest::addColumn<QList<QList<DeviceAnnouncement>>>("rounds");
+    QTest::addColumn<QString>("events");
+
+    const DeviceAnnouncement a = device(1);
+    const DeviceAnnouncement b = device(2);
+    DeviceAnnouncement aMoved = a;
+    aMoved.address = {192, 0, 2, 21};
+
+    QTest::newRow("nothing heard") << QList<QList<DeviceAnnouncement>>{{}, {}, {}} << u"| | |"_s;
+    QTest::newRow("heard every round, and twice in one") << QList<QList<DeviceAnnouncement>>{{a, a}, {a}, {a}}
+                                                         << u"+1 | | |"_s;
+    // One missed round is a lost answer, not a device gone.
+    QTest::newRow("one round missed") << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}, {}, {a}}
+                                      << u"+1 | | | | |"_s;
+    QTest::newRow("two rounds missed") << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}} << u"+1 | | -1 | |"_s;
+    QTest::newRow("back after going") << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {a}}
+                                      << u"+1 | | -1 | +1 |"_s;
+    QTest::newRow("a rack powering up one by one, one unplugged")
+        << QList<QList<DeviceAnnouncement>>{{a}, {a, b}, {b}, {b}} << u"+1 | +2 | | -1 |"_s;
+    QTest::newRow("gone together, in the order they appeared")
+        << QList<QList<DeviceAnnouncement>>{{b}, {a, b}, {}, {}} << u"+2 | +1 | | -2 -1 |"_s;
+    // A new address is a new device to see: the old one goes two rounds later.
+    QTest::newRow("address changed") << QList<QList<DeviceAnnouncement>>{{a}, {aMoved}, {aMoved}, {aMoved}}
+                                     << u"+1 | +1 | -1 | |"_s;
+}
+
+void TestDeviceWatch::rounds()
+{
+    QFETCH(QList<QList<DeviceAnnouncement>>, rounds);
+    QFETCH(QString, events);
+    QCOMPARE(play(rounds), events);
+}
+
+void TestDeviceWatch::marksAtTheTimeOfTheEvent()
+{
+    DeviceWatch watch;
+    const LocalNetworks local = workstation();
+    const DeviceAnnouncement first = device(1);
+    const DeviceAnnouncement second = device(2);
+    const DeviceAnnouncement own = device(3, {192, 0, 2, 1});
+
+    // Alone on the factory address at first; the second device on it shares it.
+    QCOMPARE(watch.hear(first, local), (WatchEvent{Kind::Appeared, first, {false, false, false}}));
+    QCOMPARE(watch.hear(second, local), (WatchEvent{Kind::Appeared, second, {true, false, false}}));
+    QCOMPARE(watch.hear(own, local), (WatchEvent{Kind::Appeared, own, {false, true, true}}));
+    QCOMPARE(watch.presentCount(), 3);
+
+    // Both going in the same round still show the address they shared.
+    QVERIFY(watch.endRound(local).isEmpty());
+    QVERIFY(!watch.hear(own, local));
+    QVERIFY(watch.endRound(local).isEmpty());
+    QVERIFY(!watch.hear(own, local));
+    QCOMPARE(watch.endRound(local), (QList<WatchEvent>{{Kind::Gone, first, {true, false, false}},
+                                                       {Kind::Gone, second, {true, false, false}}}));
+    QCOMPARE(watch.presentCount(), 1);
+
+    // With the others gone, the address is no longer shared.
+    QCOMPARE(watch.hear(first, local), (WatchEvent{Kind::Appeared, first, {false, false, false}}));
+}
+
+QTEST_APPLESS_MAIN(TestDeviceWatch)
+#include "tst_devicewatch.moc"

@@ -1,0 +1,195 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// Plans for a rack of devices: the plan file of `apply` and the numbering of
+// `assign`, and every fault that must stop a plan before anything is sent.
+
+#include "setupplan.h"
+
+#include <QTest>
+
+using namespace Ranvo;
+using namespace Ranvo::Cli;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Loopback and a wired card at 192.0.2.1/24.
+LocalNetworks workstation()
+{
+    return LocalNetworks({
+        {PackedAddress({127, 0, 0, 1}), PackedAddress({255, 0, 0, 0}), true},
+        {PackedAddress({192, 0, 2, 1}), PackedAddress({255, 255, 255, 0}), false},
+    });
+}
+
+MacAddress mac(quint8 last)
+{
+    return {0x02, 0, 0, 0, 0, last};
+}
+
+const QString BadMacHint = u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+const QString BadAddressHint = u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
+const QString UnassignableHint = u"\": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+
+} // namespace
+
+class TestSetupPlan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void acceptsPlan_data();
+    void acceptsPlan();
+    void refusesPlan_data();
+    void refusesPlan();
+    void sequential_data();
+    void sequential();
+};
+
+void TestSetupPlan::acceptsPlan_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<PlanEntry>>("entries");
+
+    const QList<PlanEntry> two{{mac(1), {192, 0, 2, 21}}, {mac(2), {192, 0, 2, 22}}};
+    QTest::newRow("bare lines") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
+    QTest::newRow("no line feed at the end") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22"_s
+                                             << two;
+    QTest::newRow("header, comments, blank lines, CRLF")
+        << u"MAC,Address\r\n# rack 3, top to bottom\r\n\r\n  # indented comment\r\n"
+           u"02:00:00:00:00:01,192.0.2.21\r\n   \r\n02:00:00:00:00:02,192.0.2.22\r\n"_s
+        << two;
+    QTest::newRow("trailing comments, blanks, quotes, dashes, lower case")
+        << u"\"mac\" , \"address\"\n02-00-00-00-00-01 , 192.0.2.21 # top\n\t\"02:00:00:00:00:02\",\"192.0.2.22\"#\n"_s
+        << two;
+    // Spreadsheets write one when they save UTF-8.
+    QTest::newRow("byte order mark before the header")
+        << u"\ufeffmac,address\n02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
+    QTest::newRow("lower-case MAC")
+        << u"0a:0b:0c:0d:0e:0f,10.0.0.7\n"_s << QList<PlanEntry>{{{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {10, 0, 0, 7}}};
+    QTest::newRow("edges of what a device can take")
+        << u"02:00:00:00:00:01,0.0.0.1\n02:00:00:00:00:02,254.255.255.255\n"_s
+        << QList<PlanEntry>{{mac(1), {0, 0, 0, 1}}, {mac(2), {254, 255, 255, 255}}};
+}
+
+void TestSetupPlan::acceptsPlan()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<PlanEntry>, entries);
+
+    const SetupPlan plan = ParsePlan(text, u"plan.csv"_s, workstation());
+    QCOMPARE(plan.errors, QStringList());
+    QCOMPARE(plan.entries, entries);
+}
+
+void TestSetupPlan::refusesPlan_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("duplicate MAC, written differently")
+        << u"02:00:00:00:00:01,10.0.0.1\n02:00:00:00:00:02,10.0.0.2\n02-00-00-00-00-01,10.0.0.3\n"_s
+        << QStringList{u"plan.csv:3: duplicate MAC 02:00:00:00:00:01 (first on line 1)"_s};
+    QTest::newRow("duplicate address, line numbers count comments and blank lines")
+        << u"mac,address\n# first\n02:00:00:00:00:01,10.0.0.1\n\n02:00:00:00:00:02,10.0.0.1\n"_s
+        << QStringList{u"plan.csv:5: duplicate address 10.0.0.1 (first on line 3)"_s};
+    QTest::newRow("this computer's addresses, loopback too")
+        << u"02:00:00:00:00:01,192.0.2.1\n02:00:00:00:00:02,127.0.0.1\n02:00:00:00:00:03,192.0.2.2\n"_s
+        << QStringList{u"plan.csv:1: 192.0.2.1 is an address of this computer"_s,
+                       u"plan.csv:2: 127.0.0.1 is an address of this computer"_s};
+    QTest::newRow("addresses no device can take")
+        << u"02:00:00:00:00:01,0.0.0.0\n02:00:00:00:00:02,255.0.0.1\n"_s
+        << QStringList{u"plan.csv:1: invalid IP address \"0.0.0.0"_s + UnassignableHint,
+                       u"plan.csv:2: invalid IP address \"255.0.0.1"_s + UnassignableHint};
+    QTest::newRow("malformed fields, each reported")
+        << u"02:00:00:00:00,10.0.0.1\n02:00:00:00:00:02,10.0.0\n02:00:00:00:00:03,10.00.0.3\nzz,10.0.0.256\n"_s
+        << QStringList{u"plan.csv:1: invalid MAC address \"02:00:00:00:00"_s + BadMacHint,
+                       u"plan.csv:2: invalid IP address \"10.0.0"_s + BadAddressHint,
+                       u"plan.csv:3: invalid IP address \"10.00.0.3"_s + BadAddressHint,
+                       u"plan.csv:4: invalid MAC address \"zz"_s + BadMacHint,
+                       u"plan.csv:4: invalid IP address \"10.0.0.256"_s + BadAddressHint};
+    QTest::newRow("wrong number of fields")
+        << u"02:00:00:00:00:01\n02:00:00:00:00:02,10.0.0.2,rack 3\n02:00:00:00:00:03;10.0.0.3\n"_s
+        << QStringList{u"plan.csv:1: expected \"mac,address\", not \"02:00:00:00:00:01\""_s,
+                       u"plan.csv:2: expected \"mac,address\", not \"02:00:00:00:00:02,10.0.0.2,rack 3\""_s,
+                       u"plan.csv:3: expected \"mac,address\", not \"02:00:00:00:00:03;10.0.0.3\""_s};
+    QTest::newRow("a header anywhere but first")
+        << u"02:00:00:00:00:01,10.0.0.1\nmac,address\n"_s
+        << QStringList{u"plan.csv:2: invalid MAC address \"mac"_s + BadMacHint,
+                       u"plan.csv:2: invalid IP address \"address"_s + BadAddressHint};
+    QTest::newRow("a duplicate is still found after a malformed line")
+        << u"02:00:00:00:00:01,10.0.0.1\n02:00:00:00:00:01,10.0.0\n"_s
+        << QStringList{u"plan.csv:2: duplicate MAC 02:00:00:00:00:01 (first on line 1)"_s,
+                       u"plan.csv:2: invalid IP address \"10.0.0"_s + BadAddressHint};
+    // What a file holds reaches the terminal escaped, as a device's name does.
+    QTest::newRow("control characters in a field")
+        << u"\u001b[2J02:00:00:00:00:01,10.0.0.1\n"_s
+        << QStringList{u"plan.csv:1: invalid MAC address \"\\x1b[2J02:00:00:00:00:01"_s + BadMacHint};
+    QTest::newRow("empty file") << QString() << QStringList{u"plan.csv: the plan names no device"_s};
+    QTest::newRow("only a header and comments")
+        << u"\ufeffmac,address\r\n# nothing yet\r\n"_s << QStringList{u"plan.csv: the plan names no device"_s};
+}
+
+void TestSetupPlan::refusesPlan()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, errors);
+
+    const SetupPlan plan = ParsePlan(text, u"plan.csv"_s, workstation());
+    QCOMPARE(plan.errors, errors);
+    // Nothing of a faulty plan may be sent, not even its good lines.
+    QCOMPARE(plan.entries, QList<PlanEntry>());
+}
+
+void TestSetupPlan::sequential_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("macs");
+    QTest::addColumn<QList<PlanEntry>>("entries");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString one = u"02:00:00:00:00:01"_s;
+    const QString two = u"02:00:00:00:00:02"_s;
+    const QString three = u"02:00:00:00:00:03"_s;
+
+    QTest::newRow("in the order given")
+        << u"10.0.0.20"_s << QStringList{three, one, two}
+        << QList<PlanEntry>{{mac(3), {10, 0, 0, 20}}, {mac(1), {10, 0, 0, 21}}, {mac(2), {10, 0, 0, 22}}}
+        << QStringList{};
+    QTest::newRow("up to .254 exactly") << u"10.0.0.253"_s << QStringList{one, two}
+                                        << QList<PlanEntry>{{mac(1), {10, 0, 0, 253}}, {mac(2), {10, 0, 0, 254}}}
+                                        << QStringList{};
+    QTest::newRow("one past .254 refuses the whole run")
+        << u"10.0.0.253"_s << QStringList{one, two, three} << QList<PlanEntry>{}
+        << QStringList{u"--first: 10.0.0.253 leaves room for 2 devices up to 10.0.0.254, not 3"_s};
+    QTest::newRow("starting at .255") << u"10.0.0.255"_s << QStringList{one} << QList<PlanEntry>{}
+                                      << QStringList{u"--first: 10.0.0.255 leaves room for 0 devices up to 10.0.0.254, not 1"_s};
+    QTest::newRow("the run crosses this computer's address")
+        << u"192.0.2.0"_s << QStringList{one, two, three} << QList<PlanEntry>{}
+        << QStringList{u"MAC 2: 192.0.2.1 is an address of this computer"_s};
+    QTest::newRow("duplicate and malformed MACs")
+        << u"10.0.0.1"_s << QStringList{one, u"02:00:00:00:00:1"_s, u"02-00-00-00-00-01"_s} << QList<PlanEntry>{}
+        << QStringList{u"MAC 2: invalid MAC address \"02:00:00:00:00:1"_s + BadMacHint,
+                       u"MAC 3: duplicate MAC 02:00:00:00:00:01 (first as MAC 1)"_s};
+    QTest::newRow("malformed first address") << u"10.0.0"_s << QStringList{one} << QList<PlanEntry>{}
+                                             << QStringList{u"--first: invalid IP address \"10.0.0"_s + BadAddressHint};
+    QTest::newRow("first address no device can take")
+        << u"0.0.0.0"_s << QStringList{one} << QList<PlanEntry>{}
+        << QStringList{u"--first: invalid IP address \"0.0.0.0"_s + UnassignableHint};
+}
+
+void TestSetupPlan::sequential()
+{
+    QFETCH(QString, first);
+    QFETCH(QStringList, macs);
+    QFETCH(QList<PlanEntry>, entries);
+    QFETCH(QStringList, errors);
+
+    const SetupPlan plan = SequentialPlan(first, macs, workstation());
+    QCOMPARE(plan.errors, errors);
+    QCOMPARE(plan.entries, entries);
+}
+
+QTEST_APPLESS_MAIN(TestSetupPlan)
+#include "tst_setupplan.moc"
