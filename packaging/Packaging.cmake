@@ -56,7 +56,7 @@ set(RANVO_PACKAGE_MAINTAINER "Ranvo Networks <support@ranvo.invalid>"
 
 set(CPACK_PACKAGE_NAME ranvo-setup-utility)
 set(CPACK_PACKAGE_VENDOR "Ranvo Networks")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RANVO_RELEASE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Ranvo Setup Utility finds the Ranvo appliances on the local network segment
