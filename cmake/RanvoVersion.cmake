@@ -19,6 +19,7 @@
 #   RANVO_RELEASE_EPOCH    seconds from 1970 to that day, 00:00 UTC (SOURCE_DATE_EPOCH
 #                          for tools that date what they write)
 #   RANVO_RELEASE_RFC2822  "Mon, 14 Dec 2026 00:00:00 +0000", as a Debian changelog wants
+#   RANVO_RELEASE_MONTH    "December 2026", as manual pages are dated
 
 # Sets OUT to VALUE with leading zeros up to WIDTH digits; a value with more digits
 # than that is an error, since the About box would then show a different number.
@@ -49,8 +50,9 @@ function(ranvo_about_version out version)
     set(${out} "${major}.${minor}.${patch}.${tweak}" PARENT_SCOPE)
 endfunction()
 
-# Sets OUT_EPOCH and OUT_RFC2822 for a YYYY-MM-DD date (Gregorian, UTC).
-function(ranvo_release_date out_epoch out_rfc2822 date)
+# Sets PREFIX_EPOCH, PREFIX_RFC2822 and PREFIX_MONTH for a YYYY-MM-DD date
+# (Gregorian, UTC).
+function(ranvo_release_date prefix date)
     if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
         message(FATAL_ERROR "Release date \"${date}\" is not YYYY-MM-DD")
     endif()
@@ -98,14 +100,16 @@ function(ranvo_release_date out_epoch out_rfc2822 date)
     set(weekdays Thu Fri Sat Sun Mon Tue Wed)
     math(EXPR weekday_index "${days} % 7")
     list(GET weekdays ${weekday_index} weekday)
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    set(months January February March April May June July August September October November December)
     list(GET months ${month_index} month_name)
-    set(${out_epoch} ${epoch} PARENT_SCOPE)
-    set(${out_rfc2822} "${weekday}, ${day_text} ${month_name} ${year_text} 00:00:00 +0000" PARENT_SCOPE)
+    string(SUBSTRING ${month_name} 0 3 month_abbreviation)
+    set(${prefix}_EPOCH ${epoch} PARENT_SCOPE)
+    set(${prefix}_RFC2822 "${weekday}, ${day_text} ${month_abbreviation} ${year_text} 00:00:00 +0000" PARENT_SCOPE)
+    set(${prefix}_MONTH "${month_name} ${year_text}" PARENT_SCOPE)
 endfunction()
 
 if(DEFINED PROJECT_VERSION AND DEFINED RANVO_RELEASE_DATE)
     set(RANVO_RELEASE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
     ranvo_about_version(RANVO_ABOUT_VERSION "${PROJECT_VERSION}")
-    ranvo_release_date(RANVO_RELEASE_EPOCH RANVO_RELEASE_RFC2822 "${RANVO_RELEASE_DATE}")
+    ranvo_release_date(RANVO_RELEASE "${RANVO_RELEASE_DATE}")
 endif()

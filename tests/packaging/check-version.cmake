@@ -16,8 +16,8 @@ if(DEFINED ABOUT)
     return()
 endif()
 if(DEFINED DATE)
-    ranvo_release_date(epoch rfc2822 "${DATE}")
-    message(STATUS "${epoch} ${rfc2822}")
+    ranvo_release_date(spelled "${DATE}")
+    message(STATUS "${spelled_EPOCH} ${spelled_RFC2822}")
     return()
 endif()
 
@@ -43,21 +43,23 @@ foreach(row
     expect("About version of ${version}" "${spelled}" "${expected}")
 endforeach()
 
-# date | seconds since 1970 | changelog date (all as date(1) gives them)
+# date | seconds since 1970 | changelog date | manual page date (as date(1) gives them)
 foreach(row
-        "1970-01-01|0|Thu, 01 Jan 1970 00:00:00 +0000"
-        "1972-02-29|68169600|Tue, 29 Feb 1972 00:00:00 +0000"
-        "2000-02-29|951782400|Tue, 29 Feb 2000 00:00:00 +0000"
-        "2024-03-01|1709251200|Fri, 01 Mar 2024 00:00:00 +0000"
-        "2026-12-14|1797206400|Mon, 14 Dec 2026 00:00:00 +0000"
-        "2100-03-01|4107542400|Mon, 01 Mar 2100 00:00:00 +0000")
+        "1970-01-01|0|Thu, 01 Jan 1970 00:00:00 +0000|January 1970"
+        "1972-02-29|68169600|Tue, 29 Feb 1972 00:00:00 +0000|February 1972"
+        "2000-02-29|951782400|Tue, 29 Feb 2000 00:00:00 +0000|February 2000"
+        "2024-03-01|1709251200|Fri, 01 Mar 2024 00:00:00 +0000|March 2024"
+        "2026-12-14|1797206400|Mon, 14 Dec 2026 00:00:00 +0000|December 2026"
+        "2100-03-01|4107542400|Mon, 01 Mar 2100 00:00:00 +0000|March 2100")
     string(REPLACE "|" ";" fields "${row}")
     list(GET fields 0 date)
     list(GET fields 1 expected_epoch)
     list(GET fields 2 expected_rfc2822)
-    ranvo_release_date(epoch rfc2822 "${date}")
-    expect("epoch of ${date}" "${epoch}" "${expected_epoch}")
-    expect("changelog date of ${date}" "${rfc2822}" "${expected_rfc2822}")
+    list(GET fields 3 expected_month)
+    ranvo_release_date(release "${date}")
+    expect("epoch of ${date}" "${release_EPOCH}" "${expected_epoch}")
+    expect("changelog date of ${date}" "${release_RFC2822}" "${expected_rfc2822}")
+    expect("manual page date of ${date}" "${release_MONTH}" "${expected_month}")
 endforeach()
 
 # Refused: a part too wide for the About box, not a version, not a date.
