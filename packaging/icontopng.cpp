@@ -13,6 +13,7 @@
 #include <QString>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +38,15 @@ QImage renderSvg(const QString &path, int size, QString *error)
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(0, 0, size, size));
     painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    // Qt's renderer skips what SVG Tiny does not have (filters, masks) without a
+    // word; a drawing made only of such things would install an empty icon.
+    for (int y = 0; y < size; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (std::any_of(line, line + size, [](QRgb pixel) { return qAlpha(pixel) != 0; }))
+            return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    *error = path + u" renders to nothing at "_s + QString::number(size) + u" pixels"_s;
+    return {};
 }
 
 QImage readBitmap(const QString &path, int size, QString *error)
