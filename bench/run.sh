@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_BENCH_BUILD_DIR:-$root/build-bench}
 
-# shellcheck source=../scripts/become-root.sh
+# shellcheck source=scripts/become-root.sh
 source "$root/scripts/become-root.sh"
 become_root "it creates the network namespaces the bursts run in" RANVO_BENCH_BUILD_DIR -- "$@"
 "$root/scripts/bootstrap.sh" run

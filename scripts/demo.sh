@@ -17,7 +17,7 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     echo "$(basename "$0"): no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
     exit 1
 fi
-# shellcheck source=become-root.sh
+# shellcheck source=scripts/become-root.sh
 source "$root/scripts/become-root.sh"
 become_root "it creates a private network with network namespaces" \
     DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,RANVO_BUILD_DIR -- "$@"

@@ -169,7 +169,7 @@ fi
 # ---- Outside: check, build, and start the above in the demo network ----------
 
 [[ $# -eq 1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-# shellcheck source=become-root.sh
+# shellcheck source=scripts/become-root.sh
 source "$root/scripts/become-root.sh"
 become_root "it runs the program in a private network made with network namespaces" \
     RANVO_BUILD_DIR,RANVO_DISCOVER,RANVO_SIMULATOR -- "$@"

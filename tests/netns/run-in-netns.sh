@@ -92,7 +92,7 @@ if [[ -z ${RANVO_SIMULATOR:-} ]]; then
     if [[ $(id -u) -ne 0 || -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
         export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     fi
-    # shellcheck source=../../scripts/become-root.sh
+    # shellcheck source=scripts/become-root.sh
     source "$(dirname "$0")/../../scripts/become-root.sh"
     become_root "it creates private network namespaces" RANVO_SIMULATOR,RANVO_CLI,QT_QPA_PLATFORM \
         -- "${original_arguments[@]}"

@@ -83,8 +83,8 @@ if [[ -f $desktop ]]; then
     done
     if command -v desktop-file-validate >/dev/null 2>&1; then
         # Hints too: each says something a menu gets wrong.
-        report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
-            fail "desktop-file-validate: $report"
+        report=$(desktop-file-validate "$desktop" 2>&1) || true
+        [[ -z $report ]] || fail "desktop-file-validate: $report"
     fi
 fi
 
@@ -111,8 +111,10 @@ if [[ -f $metainfo ]]; then
         fail "metainfo has no dated release $version"
     if command -v appstreamcli >/dev/null 2>&1; then
         # Not even a pedantic remark.
-        report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) &&
-            ! grep -qE '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate --pedantic: $report"
+        if ! report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+            grep -qE '^[EWIP]: ' <<<"$report"; then
+            fail "appstreamcli validate --pedantic: $report"
+        fi
     fi
 fi
 
