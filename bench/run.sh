@@ -4,7 +4,8 @@
 # The burst benchmark: one Discover answered by 1,000, 10,000 and 100,000 devices at
 # once, back to back, and how the program lists them, next to a plain socket that
 # only counts them. Everything runs in a private pair of network namespaces
-# (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root.
+# (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root, and asks
+# sudo for it when run as a user.
 #
 # Usage: bench/run.sh [--repeat N] [BURST...]     e.g. bench/run.sh --repeat 5 500 5000
 # Runs each burst N times (3). Builds in Release into build-bench/ (or
@@ -13,10 +14,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_BENCH_BUILD_DIR:-$root/build-bench}
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "bench/run.sh: needs root, to create the network namespaces the burst runs in" >&2
-    exit 1
-fi
+# shellcheck source=scripts/become-root.sh
+source "$root/scripts/become-root.sh"
+become_root "it creates the network namespaces the bursts run in" RANVO_BENCH_BUILD_DIR -- "$@"
 "$root/scripts/bootstrap.sh" run
 if ! command -v ip >/dev/null 2>&1; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends iproute2 ||

@@ -16,6 +16,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     , m_ui(std::make_unique<Ui::TAboutBox>())
 {
     m_ui->setupUi(this);
+    m_ui->Version->setText(QStringLiteral("Version: " RANVO_ABOUT_VERSION));
     m_ui->ProgramIcon->setPixmap(programIcon().pixmap(QSize(32, 32)));
     connect(m_ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }

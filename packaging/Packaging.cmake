@@ -9,8 +9,7 @@ include(GNUInstallDirs)
 
 # The desktop file, the icon and the AppStream data are named after this, as
 # software centres and docks expect.
-set(RANVO_APP_ID "com.ranvo.RanvoDiscover")
-set(RANVO_ICON_SIZE 32)
+set(RANVO_APP_ID "com.ranvo.ranvodiscover")
 
 set(ranvo_installed_programs RanvoDiscover ranvo-device-simulator)
 if(TARGET ranvo-setup)
@@ -24,18 +23,38 @@ install(TARGETS ${ranvo_installed_programs}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)
 
-# Icon themes look for PNG; the XPM stays the one source of the icon and is
-# converted when the program is built.
-qt_add_executable(ranvo_xpmtopng ${CMAKE_CURRENT_LIST_DIR}/xpmtopng.cpp)
-target_link_libraries(ranvo_xpmtopng PRIVATE Qt6::Gui ranvo_options)
-set(ranvo_icon_source ${PROJECT_SOURCE_DIR}/dialogs/images/programicon.xpm)
-set(ranvo_icon_png ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.png)
-add_custom_command(OUTPUT ${ranvo_icon_png}
-    COMMAND ranvo_xpmtopng ${ranvo_icon_source} ${ranvo_icon_png} ${RANVO_ICON_SIZE}
-    DEPENDS ranvo_xpmtopng ${ranvo_icon_source}
-    COMMENT "Converting the program icon to PNG"
-    VERBATIM)
-add_custom_target(ranvo_icon ALL DEPENDS ${ranvo_icon_png})
+# The icon in the sizes desktops ask for. Up to 32 pixels each size is a bitmap
+# drawn for it (the About box's 32x32 picture among them), since a drawing scaled
+# down to a few pixels turns to mush; from 48 up the scalable drawing is rendered,
+# and it is installed too, for sizes in between and above.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+qt_add_executable(ranvo_icontopng ${CMAKE_CURRENT_LIST_DIR}/icontopng.cpp)
+target_link_libraries(ranvo_icontopng PRIVATE Qt6::Gui Qt6::Svg ranvo_options)
+set(ranvo_icon_svg ${CMAKE_CURRENT_LIST_DIR}/icons/programicon.svg)
+set(ranvo_icon_sources
+    16 ${CMAKE_CURRENT_LIST_DIR}/icons/programicon-16.xpm
+    24 ${CMAKE_CURRENT_LIST_DIR}/icons/programicon-24.xpm
+    32 ${PROJECT_SOURCE_DIR}/dialogs/images/programicon.xpm
+    48 ${ranvo_icon_svg}
+    64 ${ranvo_icon_svg}
+    128 ${ranvo_icon_svg}
+    256 ${ranvo_icon_svg})
+set(ranvo_icon_pngs)
+while(ranvo_icon_sources)
+    list(POP_FRONT ranvo_icon_sources size source)
+    set(png ${PROJECT_BINARY_DIR}/packaging/icons/${size}x${size}/${RANVO_APP_ID}.png)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging/icons/${size}x${size})
+    add_custom_command(OUTPUT ${png}
+        COMMAND ranvo_icontopng ${source} ${png} ${size}
+        DEPENDS ranvo_icontopng ${source}
+        COMMENT "Making the ${size}x${size} program icon"
+        VERBATIM)
+    list(APPEND ranvo_icon_pngs ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endwhile()
+add_custom_target(ranvo_icon ALL DEPENDS ${ranvo_icon_pngs})
+install(FILES ${ranvo_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME ${RANVO_APP_ID}.svg)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/RanvoDiscover.desktop.in
     ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.desktop @ONLY)
@@ -44,19 +63,80 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/RanvoDiscover.metainfo.xml.in
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${ranvo_icon_png}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${RANVO_ICON_SIZE}x${RANVO_ICON_SIZE}/apps)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The Debian package. Its library dependencies come from dpkg-shlibdeps, so they
-# name the Qt packages of the distribution it was built on.
+# Bash completion for ranvo-setup, where bash-completion loads it on first use.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion/ranvo-setup
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+set(RANVO_PACKAGE_NAME ranvo-setup-utility)
 set(RANVO_PACKAGE_MAINTAINER "Ranvo Networks <support@ranvo.invalid>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
 
-set(CPACK_PACKAGE_NAME ranvo-setup-utility)
+# Documentation as Debian lays it out: the licence in Debian's machine-readable
+# copyright format, the changelog, and a manual page for each program. Manual pages
+# and the changelog are compressed with gzip -9n, which stores neither name nor
+# time, so that two builds of a release give the same files.
+#
+# The pages of ranvo-setup and ranvo-device-simulator are made by help2man from
+# the programs' own --help, so they cannot fall behind them; RanvoDiscover has no
+# command line and its page is written by hand. help2man and gzip are needed only
+# for these pages: without them the programs still build and install, and the
+# Debian package refuses to be made (CPackProjectConfig.cmake says why).
+find_program(RANVO_GZIP gzip)
+find_program(RANVO_HELP2MAN help2man)
+set(ranvo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${RANVO_PACKAGE_NAME})
+set(ranvo_man_dir ${PROJECT_BINARY_DIR}/packaging/man)
+file(MAKE_DIRECTORY ${ranvo_man_dir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${ranvo_doc_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/man/RanvoDiscover.1.in ${ranvo_man_dir}/RanvoDiscover.1 @ONLY)
+
+set(RANVO_MANUAL_PAGES OFF)
+if(RANVO_GZIP AND RANVO_HELP2MAN)
+    set(RANVO_MANUAL_PAGES ON)
+    set(ranvo_compressed)
+    # FILE.gz beside FILE.
+    macro(ranvo_gzip file)
+        add_custom_command(OUTPUT ${file}.gz
+            COMMAND ${RANVO_GZIP} -9nkf ${file}
+            DEPENDS ${file}
+            VERBATIM)
+        list(APPEND ranvo_compressed ${file}.gz)
+    endmacro()
+
+    foreach(program ranvo-setup ranvo-device-simulator)
+        # help2man dates the page by SOURCE_DATE_EPOCH: the release's month, not
+        # the build's.
+        add_custom_command(OUTPUT ${ranvo_man_dir}/${program}.1
+            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RANVO_RELEASE_EPOCH}
+                ${RANVO_HELP2MAN} --no-info --version-string=${RANVO_RELEASE_VERSION}
+                    --include=${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m
+                    --output=${ranvo_man_dir}/${program}.1 $<TARGET_FILE:${program}>
+            DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m
+            COMMENT "Making the manual page of ${program} from its --help"
+            VERBATIM)
+    endforeach()
+    foreach(program RanvoDiscover ranvo-setup ranvo-device-simulator)
+        ranvo_gzip(${ranvo_man_dir}/${program}.1)
+        install(FILES ${ranvo_man_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endforeach()
+    # A package whose version has no Debian revision is native, and its changelog
+    # is called changelog.gz.
+    ranvo_gzip(${PROJECT_BINARY_DIR}/packaging/changelog)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${ranvo_doc_dir})
+    add_custom_target(ranvo_documentation ALL DEPENDS ${ranvo_compressed})
+else()
+    message(STATUS "help2man or gzip not found: the manual pages and the changelog are "
+        "not built, and the Debian package cannot be made (apt-get install help2man)")
+endif()
+
+# The Debian package. Its library dependencies come from dpkg-shlibdeps, so they
+# name the Qt packages of the distribution it was built on.
+set(CPACK_PACKAGE_NAME ${RANVO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Ranvo Networks")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RANVO_RELEASE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Ranvo Setup Utility finds the Ranvo appliances on the local network segment
@@ -87,5 +167,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Launch Browser hands the device's web page to xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Checked when cpack runs, not when the project is configured: a build without the
+# manual pages is fine for running and installing, but not as a package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/packaging/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/CPackProjectConfig.cmake)
 
 include(CPack)

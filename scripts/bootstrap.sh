@@ -3,17 +3,24 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the build and the tests need, and only those that are
 # missing: a machine that has them all is left alone, without even an apt-get update.
+# Installing needs root: as a user it asks sudo.
 #
-# Usage: scripts/bootstrap.sh [run|test]
+# Usage: scripts/bootstrap.sh [run|test|fuzz]
+#   run   building and running the program (Qt's SVG module renders the icon)
+#   test  and the tests: private network segments (iproute2), a virtual display and
+#         the X tools that drive it, the Debian package with its manual pages and
+#         the checkers of the package, its desktop entry, AppStream data and shell
+#         completion
+#   fuzz  and clang with libFuzzer, for the fuzz target (the test builds use g++)
 set -euo pipefail
 
-packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools)
+packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev)
 case ${1:-run} in
     run) ;;
-    # The tests build private network segments (iproute2), and the fuzz target and
-    # the sanitizer build want clang with its runtime libraries.
-    test) packages+=(iproute2 clang libclang-rt-14-dev xvfb xauth dpkg-dev appstream desktop-file-utils xdotool imagemagick) ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    test) packages+=(iproute2 xvfb xauth xdotool imagemagick dpkg-dev help2man lintian appstream
+                     desktop-file-utils bash-completion) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -23,9 +30,20 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        cat >&2 <<MESSAGE
+$0: these Debian packages are missing, and installing them needs root (sudo is not
+installed here). Install them as root, then run this again:
+  apt-get update && apt-get install --no-install-recommends ${missing[*]}
+MESSAGE
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+# Passed through env: sudo would drop an exported variable.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt[@]}" update -q
+"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"

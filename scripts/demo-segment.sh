@@ -62,7 +62,7 @@ if [[ -z ${RANVO_DEVICE_NETNS:-} ]]; then
     # The runner gets a process group of its own, so that a signal to this script
     # reaches the program and the simulator too: the runner removes the namespaces
     # only once its command has ended.
-    setsid "$root/tests/netns/run-in-netns.sh" "$0" "$simulator" -- "$@" &
+    RANVO_SIMULATOR=$simulator setsid "$root/tests/netns/run-in-netns.sh" "$0" "$simulator" -- "$@" &
     runner=$!
     # It goes on as TERM: processes started in the background of a script ignore
     # INT from birth.

@@ -6,25 +6,21 @@
 # starts the program there on your display. Everything is removed again when you
 # close the program or press Ctrl+C here.
 #
-# Needs root for the network namespaces. Under sudo, keep your display's variables:
-#   sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR scripts/demo.sh
-# The program itself then runs as you (SUDO_USER), not as root.
+# Needs root for the network namespaces: run as a user, it asks sudo, keeping your
+# display's variables, and the program itself then runs as you (SUDO_USER), not as
+# root.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build}
 
-if [[ $(id -u) -ne 0 ]]; then
-    cat >&2 <<MESSAGE
-$(basename "$0") needs root: it creates a private network with network namespaces.
-Run it as:
-  sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR $0
-MESSAGE
-    exit 1
-fi
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     echo "$(basename "$0"): no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" >&2
     exit 1
 fi
+# shellcheck source=scripts/become-root.sh
+source "$root/scripts/become-root.sh"
+become_root "it creates a private network with network namespaces" \
+    DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,RANVO_BUILD_DIR -- "$@"
 
 # The program runs as the user who called sudo, with that user's display rights.
 as_user=()

@@ -11,8 +11,9 @@
 #   about.png                     the About box (Ctrl+I)
 #
 # Usage: scripts/screenshots.sh OUTDIR
-# Needs root (network namespaces). Builds into build/ (RANVO_BUILD_DIR) if needed;
-# RANVO_DISCOVER and RANVO_SIMULATOR name ready-built programs to use instead.
+# Needs root (network namespaces), and asks sudo for it when run as a user. Builds
+# into build/ (RANVO_BUILD_DIR) if needed; RANVO_DISCOVER and RANVO_SIMULATOR name
+# ready-built programs to use instead.
 # There is no window manager, so the pictures show the windows without frames: the
 # main window is its 609x241 client area. The display does not reset between
 # clients, so the program cannot meet a server in mid-reset after a window poll.
@@ -168,11 +169,10 @@ fi
 # ---- Outside: check, build, and start the above in the demo network ----------
 
 [[ $# -eq 1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-if [[ $(id -u) -ne 0 ]]; then
-    echo "$me needs root: it runs the program in a private network made with network namespaces." >&2
-    echo "Run it as: sudo $0 $1" >&2
-    exit 1
-fi
+# shellcheck source=scripts/become-root.sh
+source "$root/scripts/become-root.sh"
+become_root "it runs the program in a private network made with network namespaces" \
+    RANVO_BUILD_DIR,RANVO_DISCOVER,RANVO_SIMULATOR -- "$@"
 
 missing=false
 for tool in "${tools[@]}"; do

@@ -17,7 +17,9 @@
 #
 # Usage: run-in-netns.sh [--links 1|2] [--] COMMAND [ARGS...]
 # Exit code: the command's; 77 (skipped) where the namespaces cannot be made; 2 on
-# bad usage.
+# bad usage. Run by hand (RANVO_SIMULATOR unset), it finds the simulator and
+# ranvo-setup in COMMAND's build tree or in build-test/, build-dev/ or build/, and
+# asks sudo for root when it is not root already.
 
 set -euo pipefail
 
@@ -38,6 +40,9 @@ usage() {
     exit 2
 }
 
+# As given, for running this script again as root.
+original_arguments=("$@")
+
 # How many device segments the program side is joined to.
 links=1
 
@@ -55,6 +60,43 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 [[ $# -gt 0 ]] || usage
+
+# Sets RANVO_SIMULATOR and RANVO_CLI, where they are unset, to the programs of the
+# build tree that holds COMMAND, or else of the first usual build folder that has
+# them. A test that needs a program that is not found says which variable to set.
+find_programs() {
+    local command=$1 source_root dir trees=()
+    source_root=$(cd "$(dirname "$0")/../.." && pwd)
+    dir=$(command -v "$command" 2>/dev/null || true)
+    [[ $dir == */* ]] && dir=$(dirname "$(readlink -f "$dir")") || dir=/
+    while [[ $dir != / ]]; do
+        [[ -f $dir/CMakeCache.txt ]] && { trees+=("$dir"); break; }
+        dir=$(dirname "$dir")
+    done
+    trees+=("$source_root/build-test" "$source_root/build-dev" "$source_root/build"
+            "$source_root/build-test-sanitizers")
+    for dir in "${trees[@]}"; do
+        [[ -z ${RANVO_SIMULATOR:-} && -x $dir/tools/ranvo-device-simulator ]] &&
+            export RANVO_SIMULATOR=$dir/tools/ranvo-device-simulator
+        [[ -z ${RANVO_CLI:-} && -x $dir/cli/ranvo-setup ]] && export RANVO_CLI=$dir/cli/ranvo-setup
+    done
+    return 0
+}
+
+# ctest names the programs for every test it runs here, runs widget tests on the
+# offscreen platform, and skips the test without root. Run by hand, this script
+# finds the programs itself, has widget tests draw offscreen where there is no
+# display to draw on (sudo does not pass one on), and asks sudo for root.
+if [[ -z ${RANVO_SIMULATOR:-} ]]; then
+    find_programs "$1"
+    if [[ $(id -u) -ne 0 || -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+        export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    fi
+    # shellcheck source=scripts/become-root.sh
+    source "$(dirname "$0")/../../scripts/become-root.sh"
+    become_root "it creates private network namespaces" RANVO_SIMULATOR,RANVO_CLI,QT_QPA_PLATFORM \
+        -- "${original_arguments[@]}"
+fi
 
 [[ $(id -u) -eq 0 ]] || skip "network-namespace tests need root (they create private network namespaces)"
 command -v ip >/dev/null 2>&1 || skip "network-namespace tests need the ip command (iproute2)"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
-# Installs the build into a scratch prefix and checks that the programs and the
-# desktop integration land where a desktop looks for them; then, where cpack and
-# dpkg-deb are at hand, builds the Debian package and checks what it holds and
-# what it depends on.
+# Installs the build into a scratch prefix and checks that the programs, their
+# manual pages, the shell completion and the desktop integration land where a
+# desktop and a shell look for them, and that everything names one version; then,
+# where cpack and dpkg-deb are at hand, builds the Debian package, checks what it
+# holds and what it depends on, and has lintian judge it: no error, no warning.
 #
 # The package is made with the build's own CPack settings from a staged install
 # of the build, rather than by cpack's own install step: that step first has make
@@ -28,9 +29,15 @@ fail() {
 scratch=$(mktemp -d --tmpdir ranvo-install-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-programs=(RanvoDiscover ranvo-device-simulator)
-# The command-line tool is installed whenever the build has it.
-[[ -x $build/cli/ranvo-setup ]] && programs+=(ranvo-setup)
+programs=(RanvoDiscover ranvo-device-simulator ranvo-setup)
+icon_sizes=(16 24 32 48 64 128 256)
+package=$(sed -nE 's/^set\(CPACK_PACKAGE_NAME "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
+version=$(sed -nE 's/^set\(CPACK_PACKAGE_VERSION "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
+[[ -n $package && -n $version ]] || { echo "FAIL: no package name or version in $build/CPackConfig.cmake" >&2; exit 1; }
+# Manual pages and the changelog need help2man at build time; without them there is
+# no Debian package to check either.
+documented=false
+[[ -s $build/packaging/man/ranvo-setup.1.gz ]] && documented=true
 
 # ---- cmake --install ----------------------------------------------------------
 prefix=$scratch/prefix
@@ -43,11 +50,23 @@ if [[ ${#desktops[@]} -ne 1 || ! -f ${desktops[0]} ]]; then
     exit 1
 fi
 app_id=$(basename "${desktops[0]}" .desktop)
+[[ $app_id == "${app_id,,}" ]] || fail "application id $app_id is not lower case, as AppStream asks"
 data_files=(
     "share/applications/$app_id.desktop"
-    "share/icons/hicolor/32x32/apps/$app_id.png"
     "share/metainfo/$app_id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$app_id.svg"
+    "share/bash-completion/completions/ranvo-setup"
+    "share/doc/$package/copyright"
 )
+for size in "${icon_sizes[@]}"; do
+    data_files+=("share/icons/hicolor/${size}x$size/apps/$app_id.png")
+done
+if $documented; then
+    data_files+=("share/doc/$package/changelog.gz")
+    for program in "${programs[@]}"; do
+        data_files+=("share/man/man1/$program.1.gz")
+    done
+fi
 
 for program in "${programs[@]}"; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program not installed as an executable"
@@ -58,21 +77,28 @@ done
 
 desktop=$prefix/share/applications/$app_id.desktop
 if [[ -f $desktop ]]; then
-    for line in "Name=Ranvo Setup Utility" "Exec=RanvoDiscover" "Icon=$app_id" "Categories=Network;Utility;"; do
+    # One main category, so that menus list the program once.
+    for line in "Name=Ranvo Setup Utility" "Exec=RanvoDiscover" "Icon=$app_id" "Categories=Network;"; do
         grep -qxF "$line" "$desktop" || fail "desktop file lacks \"$line\""
     done
     if command -v desktop-file-validate >/dev/null 2>&1; then
-        # Hints are advice; only errors and warnings fail.
-        desktop-file-validate --no-hints "$desktop" >"$scratch/desktop.log" 2>&1 ||
-            fail "desktop-file-validate: $(cat "$scratch/desktop.log")"
+        # Hints too: each says something a menu gets wrong.
+        report=$(desktop-file-validate "$desktop" 2>&1) || true
+        [[ -z $report ]] || fail "desktop-file-validate: $report"
     fi
 fi
 
-icon=$prefix/share/icons/hicolor/32x32/apps/$app_id.png
-if [[ -f $icon ]]; then
-    [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "icon is not a PNG"
+for size in "${icon_sizes[@]}"; do
+    icon=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    [[ -f $icon ]] || continue
+    [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$icon is not a PNG"
     # Width and height are the two big-endian words after the IHDR tag.
-    [[ $(od -An -j16 -N8 -tu1 "$icon" | tr -s ' ') == " 0 0 0 32 0 0 0 32" ]] || fail "icon is not 32x32"
+    [[ $(od -An -j16 -N8 -tu4 --endian=big "$icon" | tr -s ' ') == " $size $size" ]] ||
+        fail "${size}x$size/apps/$app_id.png is not ${size}x$size"
+done
+svg=$prefix/share/icons/hicolor/scalable/apps/$app_id.svg
+if [[ -f $svg ]]; then
+    tr '\n' ' ' <"$svg" | grep -qE '<svg[^>]* viewBox="0 0 ([0-9.]+) \1"' || fail "$app_id.svg has no square viewBox"
 fi
 
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
@@ -80,23 +106,67 @@ if [[ -f $metainfo ]]; then
     grep -qF "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
     grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "metainfo does not launch $app_id.desktop"
+    grep -qF "<project_license>Apache-2.0</project_license>" "$metainfo" || fail "metainfo names no Apache-2.0 licence"
+    grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
+        fail "metainfo has no dated release $version"
     if command -v appstreamcli >/dev/null 2>&1; then
-        appstreamcli validate --no-net "$metainfo" >"$scratch/metainfo.log" 2>&1 ||
-            fail "appstreamcli validate: $(cat "$scratch/metainfo.log")"
+        # Not even a pedantic remark.
+        if ! report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+            grep -qE '^[EWIP]: ' <<<"$report"; then
+            fail "appstreamcli validate --pedantic: $report"
+        fi
     fi
+fi
+
+# Debian's machine-readable copyright format, pointing at the licence text that
+# every Debian system has.
+copyright=$prefix/share/doc/$package/copyright
+if [[ -f $copyright ]]; then
+    [[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+        fail "copyright is not in Debian's machine-readable format"
+    grep -qxF "License: Apache-2.0" "$copyright" || fail "copyright names no Apache-2.0 licence"
+    grep -qF "/usr/share/common-licenses/Apache-2.0" "$copyright" || fail "copyright does not point at common-licenses"
+fi
+
+# gzip -9n: no file name and no time stamp in the header (flags byte, then four
+# bytes of time), so a rebuild gives the same bytes.
+for file in "${data_files[@]}"; do
+    [[ $file == *.gz && -f $prefix/$file ]] || continue
+    [[ $(od -An -j3 -N5 -tx1 "$prefix/$file" | tr -d ' \n') == 0000000000 ]] ||
+        fail "$file carries a name or a time stamp (use gzip -n)"
+done
+
+# One version everywhere: the package, ranvo-setup --version, the changelog.
+said=$("$prefix/bin/ranvo-setup" --version 2>&1) || fail "installed ranvo-setup --version failed"
+[[ $said == "ranvo-setup $version" ]] || fail "ranvo-setup --version says \"$said\", the package is $version"
+if [[ -f $prefix/share/doc/$package/changelog.gz ]]; then
+    entry=$(gzip -dc "$prefix/share/doc/$package/changelog.gz" | head -n 1)
+    [[ $entry == "$package ($version) "* ]] || fail "changelog starts with \"$entry\", not $package ($version)"
+fi
+
+# bash-completion finds the completion where it was installed, on first use.
+if [[ -f /usr/share/bash-completion/bash_completion ]]; then
+    loaded=$(XDG_DATA_DIRS=$prefix/share bash --norc --noprofile -c '
+        source /usr/share/bash-completion/bash_completion
+        __load_completion ranvo-setup && complete -p ranvo-setup' 2>&1) || true
+    [[ $loaded == "complete -F "*" ranvo-setup" ]] ||
+        fail "bash-completion does not load the installed completion: $loaded"
 fi
 
 # The installed programs carry no path to the build tree: they must start from
 # the prefix on the system's libraries alone.
-if [[ -x $prefix/bin/ranvo-device-simulator ]]; then
-    "$prefix/bin/ranvo-device-simulator" --help >/dev/null 2>&1 ||
-        fail "installed ranvo-device-simulator does not start"
-fi
+"$prefix/bin/ranvo-device-simulator" --help >/dev/null 2>&1 ||
+    fail "installed ranvo-device-simulator does not start"
 
 # ---- cpack -G DEB ---------------------------------------------------------------
-if command -v dpkg-deb >/dev/null 2>&1 && command -v dpkg-shlibdeps >/dev/null 2>&1; then
+if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
+    echo "dpkg-deb or dpkg-shlibdeps not found: the Debian package is not checked"
+elif ! $documented; then
+    echo "this build has no manual pages (help2man was not found): the Debian package is not checked"
+else
     stage=$scratch/stage
-    DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >"$scratch/stage.log" ||
+    # Stripped, as cpack's own install step strips them.
+    DESTDIR=$stage "$cmake" --install "$build" --prefix /usr --strip >"$scratch/stage.log" ||
         { cat "$scratch/stage.log" >&2; echo "FAIL: staging the package failed" >&2; exit 1; }
     cat >"$scratch/cpack-config.cmake" <<CONFIG
 include("$build/CPackConfig.cmake")
@@ -114,13 +184,19 @@ CONFIG
         for path in "${programs[@]/#/bin/}" "${data_files[@]}"; do
             grep -qxF "./usr/$path" "$scratch/contents" || fail "package lacks /usr/$path"
         done
+        [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version is $(dpkg-deb -f "$deb" Version), not $version"
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends == *libqt6widgets6* ]] || fail "package Depends lacks libqt6widgets6: $depends"
         [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "package has no Maintainer"
         [[ $(dpkg-deb -f "$deb" Description) == *$'\n'* ]] || fail "package has no long description"
+        if command -v lintian >/dev/null 2>&1; then
+            # Errors and warnings fail; informational tags are listed with them.
+            lintian --display-info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+                fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
+        else
+            echo "lintian not found: the Debian package is not linted (scripts/bootstrap.sh test installs it)"
+        fi
     fi
-else
-    echo "dpkg-deb or dpkg-shlibdeps not found: the Debian package is not checked"
 fi
 
 if [[ $failures -gt 0 ]]; then

@@ -67,11 +67,17 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     const QString namespaceName = namespaceVariable(segment);
     const QString deviceNamespace = qEnvironmentVariable(qPrintable(namespaceName));
     const QString simulator = qEnvironmentVariable("RANVO_SIMULATOR");
-    if (deviceNamespace.isEmpty() || simulator.isEmpty()) {
-        m_error = namespaceName + u" and RANVO_SIMULATOR are not set: run the test through "
+    if (deviceNamespace.isEmpty()) {
+        m_error = namespaceName + u" is not set: run the test through "
                                   "tests/netns/run-in-netns.sh (ctest does)"_s;
         if (segment > 1)
             m_error += u" with --links "_s + QString::number(segment) + u" (LINKS in ranvo_add_test)"_s;
+        return false;
+    }
+    if (simulator.isEmpty()) {
+        m_error = u"RANVO_SIMULATOR is not set, and run-in-netns.sh found no ranvo-device-simulator in the "
+                  "test's build tree, build-test/, build-dev/ or build/: build it there, or set "
+                  "RANVO_SIMULATOR to its path"_s;
         return false;
     }
 

@@ -1,0 +1,36 @@
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
+# Sourced by the scripts that need root, for the network namespaces they create.
+# become_root runs the calling script again as root through sudo, unless it is root
+# already; where sudo is not installed (a minimal Debian on which one works as
+# root) it says how to run the script instead.
+# shellcheck shell=bash
+
+# become_root REASON VARIABLES -- "$@"
+#   REASON     why the script needs root, for the messages
+#   VARIABLES  comma-separated names of the variables that the script run as root
+#              needs from the caller's environment ("" for none)
+#   "$@"       the script's own arguments
+become_root() {
+    local reason=$1 keep=$2
+    shift 2
+    [[ ${1:-} == -- ]] && shift
+    [[ $(id -u) -eq 0 ]] && return 0
+
+    local me=$0 script command
+    script=$(readlink -f "$0")
+    if ! command -v sudo >/dev/null 2>&1; then
+        command=$(printf '%q' "$script")
+        [[ $# -gt 0 ]] && command+=$(printf ' %q' "$@")
+        cat >&2 <<MESSAGE
+$me needs root: $reason.
+sudo is not installed here: run it again as root, for example with
+  su -c '$command'
+MESSAGE
+        exit 1
+    fi
+    echo "$me needs root ($reason): asking sudo." >&2
+    local preserve=()
+    [[ -n $keep ]] && preserve=(--preserve-env="$keep")
+    exec sudo "${preserve[@]}" -- "$script" "$@"
+}
