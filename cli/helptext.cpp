@@ -53,8 +53,9 @@ Commands:
       As apply, for the MACs in the order given: the first gets ADDRESS, the next
       ADDRESS+1, and so on in the last octet. A run that would pass .254 is
       refused whole. Faults are reported as --first: or MAC N: (the Nth MAC).
-  --dry-run (apply, assign) prints each set-address datagram, in hex, that would
-  be sent, and sends nothing.
+
+--dry-run (apply, assign) prints each set-address datagram, in hex, that would be
+sent, and sends nothing.
 
 MAC is six hex pairs separated by ':' or '-', e.g. 00:0A:FF:10:02:9C. Devices take
 the two setup commands only within two minutes of powering up. An acknowledgement
