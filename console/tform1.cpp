@@ -16,6 +16,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
 
