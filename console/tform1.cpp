@@ -6,13 +6,17 @@
 
 #include "devicerow.h"
 #include "messageboxes.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
@@ -22,6 +26,7 @@ namespace {
 constexpr int RowHeight = 18;
 constexpr int AcknowledgementTimeoutMs = 1000;
 constexpr std::array ColumnWidths{179, 113, 123};
+constexpr QSize PowerCycleNoticeSize{179, 13};
 
 } // namespace
 
@@ -41,6 +46,16 @@ TForm1::TForm1(QWidget *parent)
     ipTimer.setObjectName(u"ipTimer"_s);
     factTimer.setInterval(AcknowledgementTimeoutMs);
     ipTimer.setInterval(AcknowledgementTimeoutMs);
+    // The device has its full second, and the user hears of a silent one after a
+    // second, not some time around it.
+    factTimer.setTimerType(Qt::PreciseTimer);
+    ipTimer.setTimerType(Qt::PreciseTimer);
+
+    // The notice was laid out for a narrower face than any we can count on: it keeps
+    // its place and grows to its text.
+    const QSize noticeHint = ui->Label1->sizeHint();
+    ui->Label1->resize(std::max(PowerCycleNoticeSize.width(), noticeHint.width()),
+                       std::max(PowerCycleNoticeSize.height(), noticeHint.height()));
 
     QTableView *grid = ui->RanvoGrid;
     grid->setModel(&m_grid);
@@ -211,6 +226,17 @@ void TForm1::Button6Click()
     QDesktopServices::openUrl(QUrl(u"http://"_s + location, QUrl::StrictMode));
 }
 
+void TForm1::showEvent(QShowEvent *event)
+{
+    // The window opens in the middle of the screen; after that it stays where the
+    // user puts it.
+    if (!m_placed && !event->spontaneous()) {
+        CentreOnScreen(this);
+        m_placed = true;
+    }
+    QWidget::showEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program, even with the About box still open.
@@ -275,8 +301,12 @@ void TForm1::setAddressAcknowledged()
 
 void TForm1::copySelectedRow()
 {
-    const int row = selectedRow() - 1;
-    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(row, row, false));
+    const int row = selectedRow();
+    // An empty row has nothing to copy; what the user had on the clipboard stays.
+    const auto columns = {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn};
+    if (std::all_of(columns.begin(), columns.end(), [&](auto column) { return cellText(row, column).isEmpty(); }))
+        return;
+    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(row - 1, row - 1, false));
 }
 
 void TForm1::copyAllRows()

@@ -60,6 +60,7 @@ public:
     void copyAllRows();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -82,6 +83,7 @@ private:
     QTimer factTimer{this};
     QTimer ipTimer{this};
     int NextRow = 1;
+    bool m_placed = false; // centred on the screen at the first showing
     QAction m_copyRowAction{tr("Copy Row")};
     QAction m_copyAllAction{tr("Copy All")};
 

@@ -3,8 +3,11 @@
 
 #include "messageboxes.h"
 
+#include "windowplacement.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -12,9 +15,25 @@ namespace Ranvo {
 
 namespace {
 
+// A message box opens in the middle of the screen, not over the window it belongs to.
+class ScreenCentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // QMessageBox fixes its size here; the position follows from that size.
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
+    }
+};
+
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    ScreenCentredMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     // Texts can carry what a device or the system said: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);

@@ -4,8 +4,9 @@
 #include "taboutbox.h"
 #include "ui_taboutbox.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "windowplacement.h"
+
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -36,8 +37,12 @@ void TAboutBox::OKButtonClick()
 void TAboutBox::showEvent(QShowEvent *event)
 {
     fitLabelsToFont();
-    centreOnScreen();
     QDialog::showEvent(event);
+    // QDialog would centre the box on the main window; it belongs in the middle of
+    // the screen the main window is on, at every showing. A window manager restoring
+    // it is not a new showing.
+    if (!event->spontaneous())
+        Ranvo::CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
 }
 
 // The one-line labels are laid out for a small 8-point face; a larger desktop font
@@ -53,19 +58,4 @@ void TAboutBox::fitLabelsToFont()
         label->resize(qMin(qMax(label->width(), wanted.width()), roomRight),
                       qMax(label->height(), wanted.height()));
     }
-}
-
-// QDialog would centre on the main window; the box belongs in the middle of the
-// screen the main window is on, clear of task bars.
-void TAboutBox::centreOnScreen()
-{
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
-    const QScreen *screen = owner->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }

@@ -34,7 +34,6 @@ protected:
 
 private:
     void fitLabelsToFont();
-    void centreOnScreen();
 
     std::unique_ptr<Ui::TAboutBox> m_ui;
 };

@@ -5,6 +5,7 @@
 #include "ui_tipform.h"
 
 #include "messageboxes.h"
+#include "windowplacement.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -34,25 +35,27 @@ void TipForm::setDevice(const QString &name, const QString &mac)
 }
 
 // The layout was drawn for a narrow 8-point face. Where the texts need more room
-// the labels grow, the name follows its caption, and the dialog widens just enough,
-// with the address box kept in the middle and the buttons at the right edge.
+// the labels grow and the name follows its caption. The name then keeps to the
+// designed right edge while it fits there; only a longer name widens the dialog,
+// just enough, with the address box kept in the middle and the buttons at the right.
 void TipForm::fitLabelsToText()
 {
     constexpr int DesignedWidth = 309;
+    constexpr int DesignedNameRight = 182 + 120;
     constexpr int Gap = 3;
-    constexpr int Margin = 7;
+    constexpr int Margin = DesignedWidth - DesignedNameRight;
 
     const auto fit = [](QLabel *label, int designedWidth) {
         label->resize(std::max(designedWidth, label->sizeHint().width()), label->height());
     };
     fit(ui->Label1, 165);
-    ui->locLab->move(std::max(182, ui->Label1->geometry().right() + Gap), ui->locLab->y());
-    fit(ui->locLab, 120);
+    ui->locLab->move(std::max(182, ui->Label1->geometry().right() + 1 + Gap), ui->locLab->y());
+    fit(ui->locLab, std::max(0, DesignedNameRight - ui->locLab->x()));
     fit(ui->label, 67);
     ui->label->move(ui->macLab->x() - Gap - ui->label->width(), ui->label->y());
     fit(ui->macLab, 87);
 
-    const int needed = std::max(ui->locLab->geometry().right(), ui->macLab->geometry().right()) + Margin;
+    const int needed = std::max(ui->locLab->geometry().right(), ui->macLab->geometry().right()) + 1 + Margin;
     const int width = std::max(DesignedWidth, needed);
     const int shift = width - DesignedWidth;
     setFixedSize(width, height());
@@ -98,14 +101,30 @@ void TipForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // A window manager restoring the dialog is not a new showing.
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // Over the main window at every showing, wherever the user left it last time,
+    // and at the size the labels have just been fitted to.
+    Ranvo::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
+    FormShow();
 }
 
 void TipForm::keyPressEvent(QKeyEvent *event)
 {
     // Esc leaves the dialog open: only Cancel and the close box give up on the address.
     if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    // Neither button is the dialog's default, so Enter in the address presses nothing.
+    // On a button Enter presses that button, as Space does. (An auto-default button
+    // would not do: QDialog makes the first one the standing default when it shows.)
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        for (QPushButton *button : {ui->Button1, ui->Button2}) {
+            if (focusWidget() == button && button->isEnabled())
+                button->click();
+        }
         event->accept();
         return;
     }

@@ -445,7 +445,8 @@ void TestCli::portInUse()
 {
     QFETCH(QStringList, arguments);
     auto holder = std::make_unique<QUdpSocket>();
-    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 9100, QAbstractSocket::DontShareAddress));
+    // Offered for sharing: only a program that binds the port for itself is refused.
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 9100, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
 
     const CliResult result = runCli(arguments);
 

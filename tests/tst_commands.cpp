@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
@@ -26,6 +27,8 @@ const QString factoryDefaultsFailure = u"Failed to set Factory Defaults\n"
 const QString setAddressFailure = u"Could not set IP Address.\nClick Launch Browser to set IP Address\n\n"
                                   u"Possible cause:\n1. IP Address must be set within 2 minutes of Ranvo powering up.\n"
                                   u"2. IP Address has been set by a DHCP server."_s;
+const QString factoryDefaultsSuccess = u"Factory Defaults Set Successfully"_s;
+const QString setAddressSuccess = u"IP Address has been changed successfully"_s;
 
 // Types an address into the New IP Address dialog, field by field, and presses a button.
 void answerDialog(QWidget *modal, const QStringList &octets, const char *button)
@@ -48,14 +51,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void factoryDefaults();
-    void factoryDefaultsUnanswered();
-    void secondClickDoesNotRestartTheWait();
+    void command_data();
+    void command();
     void timeoutBoxDoesNotHoldAnswers();
     void acknowledgementMarksRowSelectedOnArrival();
-    void emptyRowSendsAllZeroMac();
-    void setAddress();
     void setAddressCancelled();
+    void sendsTheAddressAsShown();
+    void answersArriveWhileTheDialogIsOpen();
     void bothCommandsWaitAtOnce();
     void sendFailureStartsNoWait();
 
@@ -92,7 +94,8 @@ void TestCommands::init()
     m_devices = std::make_unique<SimulatorProcess>();
     QVERIFY2(m_devices->start({u"--device"_s, u"Prompt,10.1.2.3,80,00:0A:FF:10:02:9C"_s,
                                u"--device"_s, u"Silent,10.1.2.4,8080,02:00:00:01:02:03,never"_s,
-                               u"--device"_s, u"Slow,10.1.2.5,443,02:00:00:00:00:05,300ms"_s}),
+                               u"--device"_s, u"Slow,10.1.2.5,443,02:00:00:00:00:05,300ms"_s,
+                               u"--device"_s, u"Late,10.1.2.6,80,02:00:00:00:00:06,1500ms"_s}),
              qPrintable(m_devices->errorString()));
 }
 
@@ -105,68 +108,129 @@ void TestCommands::cleanup()
 void TestCommands::listDevices()
 {
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(!m_form->cellText(3, DeviceGridModel::MacColumn).isEmpty());
+    QTRY_VERIFY(!m_form->cellText(4, DeviceGridModel::MacColumn).isEmpty());
     QVERIFY(m_devices->waitForReceived(1));
     // The simulator keeps the order of its devices.
     QCOMPARE(name(1), u"Prompt"_s);
     QCOMPARE(name(2), u"Silent"_s);
     QCOMPARE(name(3), u"Slow"_s);
+    QCOMPARE(name(4), u"Late"_s);
 }
 
-void TestCommands::factoryDefaults()
+void TestCommands::command_data()
 {
-    listDevices();
-    m_form->selectRow(1);
-    ModalBoxCatcher boxes;
-    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QList<QByteArray>>("wire");
+    QTest::addColumn<QStringList>("boxes"); // caption: text, in the order shown
+    QTest::addColumn<bool>("marked");
 
-    QTRY_COMPARE(boxes.count(), 1);
-    QCOMPARE(commandsOnTheWire(), QList<QByteArray>{"1b464143541b000aff10029c"});
-    QCOMPARE(boxes.boxes().first().title, u"Information"_s);
-    QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
-    QCOMPARE(name(1), u"* Prompt"_s);
-    QVERIFY(m_form->findChild<QLabel *>(u"Label1"_s)->isVisible());
-    QVERIFY(!timer("factTimer")->isActive());
+    const struct
+    {
+        const char *name;
+        const char *button;
+        QByteArray tag;
+        QByteArray address; // after the MAC
+        QString success;
+        QString failure;
+    } commands[] = {
+        {"Factory Defaults", "Button2", "1b464143541b", "", factoryDefaultsSuccess, factoryDefaultsFailure},
+        {"Set IP Address", "Button3", "1b495020201b", "0a000007", setAddressSuccess, setAddressFailure},
+    };
+    for (const auto &c : commands) {
+        const auto wire = [&](const QByteArray &mac) -> QByteArray { return c.tag + mac + c.address; };
+        const QString success = u"Information: "_s + c.success;
+        const QString failure = u"Error: "_s + c.failure;
+        QTest::addRow("%s, acknowledged", c.name)
+            << QString::fromLatin1(c.button) << 1 << 1 << QList<QByteArray>{wire("000aff10029c")}
+            << QStringList{success} << true;
+        QTest::addRow("%s, no acknowledgement", c.name)
+            << QString::fromLatin1(c.button) << 2 << 1 << QList<QByteArray>{wire("020000010203")}
+            << QStringList{failure} << false;
+        // The time-out has been told; the acknowledgement still counts when it comes.
+        QTest::addRow("%s, acknowledged after the second", c.name)
+            << QString::fromLatin1(c.button) << 4 << 1 << QList<QByteArray>{wire("020000000006")}
+            << QStringList{failure, success} << true;
+        // Half a second later the same again: sent twice, one time-out a second after the first.
+        QTest::addRow("%s, second click while waiting", c.name)
+            << QString::fromLatin1(c.button) << 2 << 2
+            << QList<QByteArray>{wire("020000010203"), wire("020000010203")} << QStringList{failure} << false;
+        QTest::addRow("%s, empty row", c.name)
+            << QString::fromLatin1(c.button) << 7 << 1 << QList<QByteArray>{wire("000000000000")}
+            << QStringList{failure} << false;
+    }
 }
 
-void TestCommands::factoryDefaultsUnanswered()
+void TestCommands::command()
 {
+    QFETCH(QString, button);
+    QFETCH(int, row);
+    QFETCH(int, clicks);
+    QFETCH(QList<QByteArray>, wire);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, marked);
+
     listDevices();
-    m_form->selectRow(2);
-    ModalBoxCatcher boxes;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    m_form->selectRow(row);
+    const QString listedName = name(row);
+    const QString listedMac = m_form->cellText(row, DeviceGridModel::MacColumn);
+    const QString listedLocation = m_form->cellText(row, DeviceGridModel::LocationColumn);
+    const bool factoryDefaults = button == u"Button2";
+    QTimer *waiting = timer(factoryDefaults ? "factTimer" : "ipTimer");
+    QTimer *other = timer(factoryDefaults ? "ipTimer" : "factTimer");
+    QPushButton *commandButton = m_form->findChild<QPushButton *>(button);
 
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
-    // The device had its full second.
-    QCOMPARE_GE(clock.elapsed(), 950);
-    QCOMPARE(commandsOnTheWire(), QList<QByteArray>{"1b464143541b020000010203"});
-    QCOMPARE(boxes.boxes().first().title, u"Error"_s);
-    QCOMPARE(boxes.boxes().first().icon, QMessageBox::Critical);
-    QCOMPARE(boxes.texts(), QStringList{factoryDefaultsFailure});
-    QCOMPARE(name(2), u"Silent"_s);
+    int dialogs = 0;
+    QList<bool> waitingWhenShown;
+    ModalBoxCatcher catcher([&](QWidget *modal) {
+        if (modal->objectName() == u"ipForm") {
+            ++dialogs;
+            // The dialog names the selected row's device, empty for an empty row.
+            QCOMPARE(modal->findChild<QLabel *>(u"locLab"_s)->text(), listedName);
+            QCOMPARE(modal->findChild<QLabel *>(u"macLab"_s)->text(), listedMac);
+            answerDialog(modal, {u"10"_s, u"0"_s, u"0"_s, u"7"_s}, "Button1");
+            return;
+        }
+        // A time-out box is shown with its timer already stopped, so it cannot repeat.
+        waitingWhenShown << waiting->isActive();
+        catcher.acceptMessageBox(modal);
+    });
 
-    // Exactly one box: the timer does not fire again.
-    QTest::qWait(1500);
-    QCOMPARE(boxes.count(), 1);
-}
+    QTest::mouseClick(commandButton, Qt::LeftButton);
+    QVERIFY(waiting->isActive());
+    if (clicks == 2) {
+        QTest::qWait(500);
+        const int remaining = waiting->remainingTime();
+        QTest::mouseClick(commandButton, Qt::LeftButton);
+        // A second click while waiting does not give the device another second.
+        QVERIFY(waiting->isActive());
+        QCOMPARE_LE(waiting->remainingTime(), remaining);
+    }
 
-void TestCommands::secondClickDoesNotRestartTheWait()
-{
-    listDevices();
-    m_form->selectRow(2);
-    ModalBoxCatcher boxes;
-    QTest::mouseClick(button("Button2"), Qt::LeftButton);
-    QTest::qWait(500);
-    const int remainingBefore = timer("factTimer")->remainingTime();
-    QTest::mouseClick(button("Button2"), Qt::LeftButton);
-    QCOMPARE_LE(timer("factTimer")->remainingTime(), remainingBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), boxes.size(), 5000);
+    if (boxes.contains(u"Error: "_s + (factoryDefaults ? factoryDefaultsFailure : setAddressFailure))) {
+        // The one thing a test must wait out: no second time-out box a second later.
+        QTest::qWait(1100);
+    }
 
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
-    QTest::qWait(1500);
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(commandsOnTheWire().size(), 2);
+    QStringList shown;
+    for (const auto &box : catcher.boxes()) {
+        shown << box.title + u": "_s + box.text;
+        QCOMPARE(box.icon, box.title == u"Information" ? QMessageBox::Information : QMessageBox::Critical);
+    }
+    QCOMPARE(shown, boxes);
+    QCOMPARE(waitingWhenShown, QList<bool>(boxes.size(), false));
+    QCOMPARE(commandsOnTheWire(), wire);
+    QCOMPARE(dialogs, factoryDefaults ? 0 : clicks);
+    QVERIFY(!waiting->isActive());
+    QVERIFY(!other->isActive());
+
+    QCOMPARE(name(row), marked ? u"* "_s + listedName : listedName);
+    QCOMPARE(m_form->findChild<QLabel *>(u"Label1"_s)->isVisible(), marked);
+    // The list keeps what the device announced, the address included.
+    QCOMPARE(m_form->cellText(row, DeviceGridModel::LocationColumn), listedLocation);
+    QCOMPARE(m_form->cellText(row, DeviceGridModel::MacColumn), listedMac);
 }
 
 void TestCommands::timeoutBoxDoesNotHoldAnswers()
@@ -178,7 +242,7 @@ void TestCommands::timeoutBoxDoesNotHoldAnswers()
     bool listedWhileOpen = false;
     ModalBoxCatcher boxes([&](QWidget *modal) {
         QVERIFY(m_devices->command(u"announce "_s + qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s));
-        listedWhileOpen = QTest::qWaitFor([&] { return !m_form->cellText(6, DeviceGridModel::MacColumn).isEmpty(); });
+        listedWhileOpen = QTest::qWaitFor([&] { return !m_form->cellText(8, DeviceGridModel::MacColumn).isEmpty(); });
         boxes.acceptMessageBox(modal);
     });
     QTest::mouseClick(button("Button2"), Qt::LeftButton);
@@ -201,49 +265,6 @@ void TestCommands::acknowledgementMarksRowSelectedOnArrival()
     QCOMPARE(name(3), u"Slow"_s);
 }
 
-void TestCommands::emptyRowSendsAllZeroMac()
-{
-    listDevices();
-    m_form->selectRow(6);
-    ModalBoxCatcher boxes;
-    QTest::mouseClick(button("Button2"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
-    QCOMPARE(commandsOnTheWire(), QList<QByteArray>{"1b464143541b000000000000"});
-    QCOMPARE(boxes.texts(), QStringList{factoryDefaultsFailure});
-}
-
-void TestCommands::setAddress()
-{
-    listDevices();
-    // Make "Silent" answer for this one: a second simulator is not needed, the
-    // acknowledgement names no device, so any sender will do.
-    m_form->selectRow(2);
-    ModalBoxCatcher boxes([&](QWidget *modal) {
-        if (modal->objectName() == u"ipForm") {
-            QCOMPARE(modal->findChild<QLabel *>(u"locLab"_s)->text(), u"Silent"_s);
-            QCOMPARE(modal->findChild<QLabel *>(u"macLab"_s)->text(), u"02:00:00:01:02:03"_s);
-            answerDialog(modal, {u"10"_s, u"0"_s, u"0"_s, u"7"_s}, "Button1");
-            return;
-        }
-        boxes.acceptMessageBox(modal);
-    });
-    QTest::mouseClick(button("Button3"), Qt::LeftButton);
-
-    QVERIFY(m_devices->waitForReceived(2));
-    QCOMPARE(commandsOnTheWire(), QList<QByteArray>{"1b495020201b0200000102030a000007"});
-    QVERIFY(timer("ipTimer")->isActive());
-
-    const QString programTarget = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s;
-    QVERIFY(m_devices->command(u"send %1 49502020"_s.arg(programTarget)));
-    QTRY_COMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.texts(), QStringList{u"IP Address has been changed successfully"_s});
-    QVERIFY(!timer("ipTimer")->isActive());
-    QCOMPARE(name(2), u"* Silent"_s);
-    // The list keeps the address the device announced.
-    QCOMPARE(m_form->cellText(2, DeviceGridModel::LocationColumn), u"10.1.2.4:8080"_s);
-    QVERIFY(m_form->findChild<QLabel *>(u"Label1"_s)->isVisible());
-}
-
 void TestCommands::setAddressCancelled()
 {
     listDevices();
@@ -258,6 +279,60 @@ void TestCommands::setAddressCancelled()
     QTest::qWait(300);
     QCOMPARE(commandsOnTheWire(), QList<QByteArray>());
     QCOMPARE(boxes.count(), 0);
+}
+
+void TestCommands::sendsTheAddressAsShown()
+{
+    listDevices();
+    m_form->selectRow(1);
+    // The second time only the first field is typed in. The dialog's control still
+    // caches 1.2.3 from the first time, but the fields show 7 and three empty ones,
+    // and what the user sees is what goes out: 7.0.0.0.
+    QList<QStringList> answers{{u"10"_s, u"1"_s, u"2"_s, u"3"_s}, {u"7"_s}};
+    ModalBoxCatcher boxes([&](QWidget *modal) {
+        if (modal->objectName() == u"ipForm")
+            answerDialog(modal, answers.takeFirst(), "Button1");
+        else
+            boxes.acceptMessageBox(modal);
+    });
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QTRY_COMPARE(boxes.count(), 1);
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QTRY_COMPARE(boxes.count(), 2);
+
+    QCOMPARE(boxes.texts(), (QStringList{setAddressSuccess, setAddressSuccess}));
+    QCOMPARE(commandsOnTheWire(),
+             (QList<QByteArray>{"1b495020201b000aff10029c0a010203", "1b495020201b000aff10029c07000000"}));
+}
+
+void TestCommands::answersArriveWhileTheDialogIsOpen()
+{
+    listDevices();
+    m_form->selectRow(1);
+    // The dialog is modal, but the list is not held: devices announced while it is
+    // open are listed at once, below the selected row, which stays the target.
+    bool listedWhileOpen = false;
+    ModalBoxCatcher boxes([&](QWidget *modal) {
+        if (modal->objectName() != u"ipForm") {
+            boxes.acceptMessageBox(modal);
+            return;
+        }
+        QVERIFY(m_devices->command(u"announce "_s + qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s));
+        listedWhileOpen = QTest::qWaitFor([&] { return !m_form->cellText(8, DeviceGridModel::MacColumn).isEmpty(); });
+        QVERIFY(modal->isVisible());
+        answerDialog(modal, {u"10"_s, u"0"_s, u"0"_s, u"7"_s}, "Button1");
+    });
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QVERIFY(listedWhileOpen);
+    QCOMPARE(m_form->selectedRow(), 1);
+    QCOMPARE(name(5), u"Prompt"_s);
+    QCOMPARE(name(8), u"Late"_s);
+
+    QTRY_COMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.texts(), QStringList{setAddressSuccess});
+    QCOMPARE(commandsOnTheWire(), QList<QByteArray>{"1b495020201b000aff10029c0a000007"});
+    QCOMPARE(name(1), u"* Prompt"_s);
+    QCOMPARE(name(5), u"Prompt"_s);
 }
 
 void TestCommands::bothCommandsWaitAtOnce()

@@ -7,12 +7,45 @@
 #include "modalboxcatcher.h"
 #include "simulatorprocess.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QUdpSocket>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
+
+namespace {
+
+// One of the kernel's UDP counters for this network namespace (Linux), or -1. With
+// them a test knows that a datagram has arrived, and what became of it, instead of
+// guessing how long it takes:
+//   NoPorts       arrived for a port that no socket holds, and dropped
+//   InDatagrams   read off a socket by its program
+//   OutDatagrams  sent
+qint64 udpCounter(QByteArrayView name)
+{
+    QFile snmp(u"/proc/net/snmp"_s);
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    // Procfs gives no size, so the file is read whole rather than line by line.
+    QList<QByteArray> names;
+    for (const QByteArray &line : snmp.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.value(0) != "Udp:")
+            continue;
+        if (names.isEmpty()) {
+            names = words;
+            continue;
+        }
+        const qsizetype column = names.indexOf(name.toByteArray());
+        return column > 0 ? words.value(column).toLongLong() : -1;
+    }
+    return -1;
+}
+
+} // namespace
 
 // Discovery against simulated devices on a private segment: the test runs on the
 // program's side of a veth pair, the simulator on the other.
@@ -26,6 +59,8 @@ private Q_SLOTS:
     void cleanup();
 
     void listsEveryDevice();
+    void enterRunsDiscoverWhenTheWindowOpens_data();
+    void enterRunsDiscoverWhenTheWindowOpens();
     void hearsNothingBeforeFirstSend();
     void ignoresWrongLengths();
     void discoverEmptiesTheListFirst();
@@ -92,11 +127,39 @@ void TestDiscovery::listsEveryDevice()
     QCOMPARE(received.first().sender, qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"));
 }
 
+void TestDiscovery::enterRunsDiscoverWhenTheWindowOpens_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void TestDiscovery::enterRunsDiscoverWhenTheWindowOpens()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused, m_form->findChild<QPushButton *>(u"Button1"_s));
+
+    QTest::keyClick(focused, Qt::Key(key), modifiers);
+    QTRY_COMPARE(listedDevices(), 2);
+    QVERIFY(m_devices->waitForReceived(1));
+    QCOMPARE(m_devices->received().first().bytes.toHex(), QByteArray("1b48454c4c4f1b"));
+}
+
 void TestDiscovery::hearsNothingBeforeFirstSend()
 {
-    // Until the first request the program has no socket: an unasked announcement is lost.
+    // Until the first request the program has no socket: an unasked announcement is
+    // lost. The kernel counts both of them dropped for want of a socket on the port.
+    const qint64 droppedBefore = udpCounter("NoPorts");
+    QVERIFY(droppedBefore >= 0);
     QVERIFY(m_devices->command(u"announce "_s + programTarget()));
-    QTest::qWait(300);
+    QTRY_COMPARE_GE(udpCounter("NoPorts"), droppedBefore + 2);
     QCOMPARE(listedDevices(), 0);
 
     discover();
@@ -154,16 +217,23 @@ void TestDiscovery::keepsSelectedRowNumber()
 
 void TestDiscovery::reportsTakenPortThenRecovers()
 {
+    // The holder offers to share the port: only a program that binds it for itself
+    // alone is refused, as it must be, since a shared port would let answers go to
+    // the other program.
     auto holder = std::make_unique<QUdpSocket>();
-    QVERIFY(holder->bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::DontShareAddress));
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, DevicePort,
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
 
     ModalBoxCatcher boxes;
+    const qint64 sentBefore = udpCounter("OutDatagrams");
+    QVERIFY(sentBefore >= 0);
     discover();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.boxes().first().text, u"Could not bind socket. Address and port are already in use."_s);
     QCOMPARE(boxes.boxes().first().title, ApplicationTitle());
     QCOMPARE(boxes.boxes().first().icon, QMessageBox::Critical);
-    QTest::qWait(200);
+    // Nothing went out: a send is counted by the time it returns.
+    QCOMPARE(udpCounter("OutDatagrams"), sentBefore);
     QCOMPARE(listedDevices(), 0);
     QCOMPARE(m_devices->received().size(), 0);
     QVERIFY(!m_form->findChild<QPushButton *>(u"Button2"_s)->isEnabled());
@@ -183,8 +253,12 @@ void TestDiscovery::holdsDispatchWhileAcknowledgementBoxIsOpen()
     // arrive. They must wait, and be listed once the box is closed.
     int listedWhileOpen = -1;
     ModalBoxCatcher boxes([&](QWidget *modal) {
+        const qint64 readBefore = udpCounter("InDatagrams");
         QVERIFY(m_devices->command(u"announce "_s + programTarget()));
-        QTest::qWait(300);
+        // Both have been read off the socket while the box is open ...
+        QTRY_COMPARE_GE(udpCounter("InDatagrams"), readBefore + 2);
+        // ... and are still not listed a while after.
+        QTest::qWait(200);
         listedWhileOpen = listedDevices();
         boxes.acceptMessageBox(modal);
     });

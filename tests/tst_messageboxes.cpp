@@ -3,7 +3,9 @@
 
 #include "datagramendpoint.h"
 #include "messageboxes.h"
+#include "modalboxcatcher.h"
 
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void socketErrorText_data();
     void socketErrorText();
     void startupFailureText();
+    void boxesOpenInTheMiddleOfTheScreen_data();
+    void boxesOpenInTheMiddleOfTheScreen();
 };
 
 void TestMessageBoxes::applicationTitle_data()
@@ -94,5 +98,54 @@ void TestMessageBoxes::startupFailureText()
              u"Exception std::bad_alloc in module RanvoDiscover at 00004F2A.\nstd::bad_alloc.\n"_s);
 }
 
-QTEST_APPLESS_MAIN(TestMessageBoxes)
+void TestMessageBoxes::boxesOpenInTheMiddleOfTheScreen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("information") << u"information"_s << u"Information"_s;
+    QTest::newRow("error") << u"error"_s << u"Error"_s;
+    QTest::newRow("application error") << u"application error"_s << ApplicationTitle();
+    QTest::newRow("start-up failure, no main window") << u"startup"_s << u"Application Error"_s;
+}
+
+void TestMessageBoxes::boxesOpenInTheMiddleOfTheScreen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+
+    // The main window sits in a corner, so that a box centred on it would show.
+    QWidget mainWindow;
+    mainWindow.setGeometry(10, 10, 200, 150);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    const QPoint screenCentre = mainWindow.screen()->availableGeometry().center();
+    QVERIFY2(mainWindow.frameGeometry().center() != screenCentre, "fixture: move the main window");
+
+    QList<QRect> shownAt;
+    ModalBoxCatcher *catcher = nullptr;
+    ModalBoxCatcher boxes([&](QWidget *modal) {
+        shownAt << modal->frameGeometry();
+        catcher->acceptMessageBox(modal);
+    });
+    catcher = &boxes;
+
+    // A text with several lines, so that the box is larger than the smallest box.
+    const QString text = u"First line of a longer text\nSecond line"_s;
+    if (kind == u"information")
+        ShowInformation(&mainWindow, text);
+    else if (kind == u"error")
+        ShowError(&mainWindow, text);
+    else if (kind == u"application error")
+        ShowApplicationError(&mainWindow, text);
+    else
+        ShowStartupFailure(text);
+
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().first().title, title);
+    QCOMPARE(shownAt.size(), 1);
+    QCOMPARE(shownAt.first().center(), screenCentre);
+}
+
+QTEST_MAIN(TestMessageBoxes)
 #include "tst_messageboxes.moc"

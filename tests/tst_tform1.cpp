@@ -11,10 +11,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
@@ -56,6 +61,15 @@ private Q_SLOTS:
     void cleanup();
 
     void startsEmpty();
+    void opensCentredOnTheScreen();
+    void powerCycleNoticeFitsItsText();
+    void timersArePrecise();
+    void tabOrder_data();
+    void tabOrder();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void oneRowStaysSelected_data();
+    void oneRowStaysSelected();
     void growsPastNineDevices_data();
     void growsPastNineDevices();
     void clearAfterTwelve();
@@ -69,13 +83,17 @@ private Q_SLOTS:
     void aboutBoxShortcut_data();
     void aboutBoxShortcut();
     void launchBrowser();
-    void copyRows();
+    void copyRow_data();
+    void copyRow();
+    void copyAll();
+    void copyWithNothingToCopy();
 
 private:
     QPushButton *button(const char *name) const { return m_form->findChild<QPushButton *>(QLatin1StringView(name)); }
     QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
     QLabel *powerCycleLabel() const { return m_form->findChild<QLabel *>(u"Label1"_s); }
     void addDevices(int count);
+    bool activate();
 
     std::unique_ptr<TForm1> m_form;
 };
@@ -98,6 +116,13 @@ void TestForm1::addDevices(int count)
         m_form->UDPUDPRead(announcement(quint8(i)));
 }
 
+// Keys that move the focus need the window to be the active one, as it is for a user.
+bool TestForm1::activate()
+{
+    QApplication::setActiveWindow(m_form.get());
+    return QTest::qWaitForWindowActive(m_form.get());
+}
+
 void TestForm1::startsEmpty()
 {
     QCOMPARE(m_form->windowTitle(), u"Ranvo Setup Utility"_s);
@@ -114,17 +139,203 @@ void TestForm1::startsEmpty()
         QVERIFY2(button(name)->isEnabled(), name);
     QVERIFY(!powerCycleLabel()->isVisible());
     QCOMPARE(QApplication::focusWidget(), button("Button1"));
+}
 
-    // Focus order: Discover, the list, then the buttons by number.
-    QStringList order;
-    QWidget *widget = button("Button1");
-    for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
-        while (!(widget->focusPolicy() & Qt::TabFocus))
-            widget = widget->nextInFocusChain();
-        order << widget->objectName();
+void TestForm1::opensCentredOnTheScreen()
+{
+    const QRect screen = m_form->screen()->availableGeometry();
+    QCOMPARE(m_form->frameGeometry().center(), screen.center());
+
+    // Once open, it stays where the user puts it.
+    m_form->move(screen.topLeft() + QPoint(5, 7));
+    const QPoint moved = m_form->pos();
+    m_form->hide();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->pos(), moved);
+}
+
+void TestForm1::powerCycleNoticeFitsItsText()
+{
+    m_form->MarkSelectedRow();
+    QLabel *notice = powerCycleLabel();
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->pos(), QPoint(22, 224));
+    // The designed 179 x 13 where the text fits in it, else just what the text needs.
+    const QSize text = notice->sizeHint();
+    QCOMPARE(notice->size(), QSize(std::max(179, text.width()), std::max(13, text.height())));
+    QVERIFY(m_form->rect().contains(notice->geometry()));
+}
+
+void TestForm1::timersArePrecise()
+{
+    for (const char *name : {"factTimer", "ipTimer"}) {
+        const auto *timer = m_form->findChild<QTimer *>(QLatin1StringView(name));
+        QVERIFY2(timer, name);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QCOMPARE(timer->interval(), 1000);
+        QVERIFY(!timer->isSingleShot());
+        QVERIFY(!timer->isActive());
     }
-    QCOMPARE(order, (QStringList{u"Button1"_s, u"RanvoGrid"_s, u"Button2"_s, u"Button3"_s, u"Button4"_s,
-                                 u"Button5"_s, u"Button6"_s}));
+}
+
+void TestForm1::tabOrder_data()
+{
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("empty list: device buttons skipped")
+        << 0 << QStringList{u"RanvoGrid"_s, u"Button4"_s, u"Button5"_s, u"Button1"_s};
+    QTest::newRow("devices listed")
+        << 1 << QStringList{u"RanvoGrid"_s, u"Button2"_s, u"Button3"_s, u"Button4"_s, u"Button5"_s,
+                            u"Button6"_s, u"Button1"_s};
+}
+
+void TestForm1::tabOrder()
+{
+    QFETCH(int, devices);
+    QFETCH(QStringList, order);
+
+    addDevices(devices);
+    QVERIFY(activate());
+    QCOMPARE(QApplication::focusWidget(), button("Button1"));
+
+    QStringList forward;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(forward, order);
+
+    // Shift+Tab walks the same way back.
+    QStringList backward;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(backward, QStringList{u"Button1"_s} + order.first(order.size() - 1));
+}
+
+void TestForm1::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("pressed");
+
+    const struct
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, {}}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &key : keys) {
+        for (const char *name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6"}) {
+            QTest::addRow("%s on %s", key.name, name)
+                << QString::fromLatin1(name) << key.key << key.modifiers << QString::fromLatin1(name);
+        }
+        QTest::addRow("%s in the list", key.name) << u"RanvoGrid"_s << key.key << key.modifiers << QString();
+    }
+}
+
+void TestForm1::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, pressed);
+
+    addDevices(1);
+    // The buttons' work (a broadcast, a dialog, closing) is not what is tested here,
+    // only which button the key presses.
+    std::map<QString, std::unique_ptr<QSignalSpy>> clicks;
+    for (const char *name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6"}) {
+        QPushButton *b = button(name);
+        QVERIFY(b->isEnabled());
+        QVERIFY(QObject::disconnect(b, &QPushButton::clicked, m_form.get(), nullptr));
+        clicks[b->objectName()] = std::make_unique<QSignalSpy>(b, &QPushButton::clicked);
+    }
+    QVERIFY(activate());
+    QWidget *target = m_form->findChild<QWidget *>(focused);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+
+    for (const auto &[name, spy] : clicks)
+        QVERIFY2(spy->count() == (name == pressed ? 1 : 0), qPrintable(name));
+}
+
+void TestForm1::oneRowStaysSelected_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("click on another row") << u"click 3"_s << 3;
+    QTest::newRow("click on an empty row") << u"click 7"_s << 7;
+    QTest::newRow("click below the last row") << u"click below"_s << 2;
+    QTest::newRow("click right of the last column") << u"click right"_s << 2;
+    QTest::newRow("Ctrl+click on the selected row") << u"ctrl-click 2"_s << 2;
+    QTest::newRow("Ctrl+click on another row") << u"ctrl-click 1"_s << 1;
+    QTest::newRow("Shift+click on another row") << u"shift-click 3"_s << 3;
+    QTest::newRow("Ctrl+Space") << u"ctrl-space"_s << 2;
+    QTest::newRow("Space") << u"space"_s << 2;
+    QTest::newRow("Down") << u"down"_s << 3;
+    QTest::newRow("Ctrl+Down") << u"ctrl-down"_s << 3;
+}
+
+void TestForm1::oneRowStaysSelected()
+{
+    QFETCH(QString, action);
+    QFETCH(int, selected);
+
+    addDevices(3);
+    m_form->selectRow(2);
+    QVERIFY(activate());
+    QTableView *view = grid();
+    view->setFocus();
+    QWidget *viewport = view->viewport();
+    const auto rowCentre = [&](int row) {
+        return view->visualRect(view->model()->index(row - 1, 1)).center();
+    };
+    // The fixture: room below the nine rows, and a strip right of the columns.
+    const QRect lastRow = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 2));
+    QVERIFY(lastRow.bottom() < viewport->height() - 4);
+    QVERIFY(lastRow.right() < viewport->width() - 2);
+
+    const QStringList words = action.split(u' ');
+    const QString verb = words.first();
+    if (verb.endsWith(u"click")) {
+        const Qt::KeyboardModifiers modifiers = verb.startsWith(u"ctrl") ? Qt::ControlModifier
+            : verb.startsWith(u"shift")                                   ? Qt::ShiftModifier
+                                                                          : Qt::NoModifier;
+        QPoint at;
+        if (words.at(1) == u"below")
+            at = QPoint(rowCentre(1).x(), viewport->height() - 2);
+        else if (words.at(1) == u"right")
+            at = QPoint(viewport->width() - 1, rowCentre(1).y());
+        else
+            at = rowCentre(words.at(1).toInt());
+        QVERIFY(view->indexAt(at).isValid() == (words.at(1) != u"below" && words.at(1) != u"right"));
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+    } else if (verb == u"ctrl-space") {
+        QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+    } else if (verb == u"space") {
+        QTest::keyClick(view, Qt::Key_Space);
+    } else if (verb == u"down") {
+        QTest::keyClick(view, Qt::Key_Down);
+    } else if (verb == u"ctrl-down") {
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    } else {
+        QFAIL(qPrintable(u"unknown action "_s + action));
+    }
+
+    QCOMPARE(m_form->selectedRow(), selected);
+    // What the user sees selected is exactly that one whole row.
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().row() + 1, selected);
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
 }
 
 void TestForm1::growsPastNineDevices_data()
@@ -359,37 +570,90 @@ void TestForm1::launchBrowser()
     QCOMPARE(recorder.urls.size(), 2);
 }
 
-void TestForm1::copyRows()
+void TestForm1::copyRow_data()
 {
-    m_form->UDPUDPRead(announcement(1, "Lab"));
-    m_form->UDPUDPRead(announcement(2, "Tab\there"));
-    m_form->UDPUDPRead(announcement(3, "Say \"hi\""));
-    QClipboard *clipboard = QGuiApplication::clipboard();
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("copied");
+
+    const QString rest = u"\t192.0.2.1:80\t02:52:00:00:00:01\n"_s;
+    QTest::newRow("plain") << QByteArray("Lab") << u"Lab"_s + rest;
+    QTest::newRow("tab") << QByteArray("Tab\there") << u"\"Tab\there\""_s + rest;
+    QTest::newRow("line feed") << QByteArray("Line\nbreak") << u"\"Line\nbreak\""_s + rest;
+    QTest::newRow("carriage return") << QByteArray("Cr\rhere") << u"\"Cr\rhere\""_s + rest;
+    QTest::newRow("quotes doubled") << QByteArray("Say \"hi\"") << u"\"Say \"\"hi\"\"\""_s + rest;
+}
+
+void TestForm1::copyRow()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, copied);
+
+    m_form->UDPUDPRead(announcement(1, name));
+    m_form->UDPUDPRead(announcement(2, "Other"));
+    m_form->selectRow(1);
 
     // Ctrl+C in the list copies the selected row.
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(activate());
     grid()->setFocus();
-    m_form->selectRow(2);
+    QGuiApplication::clipboard()->clear();
     QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(clipboard->text(), u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 
-    // The context menu's two entries.
+    // The context menu's Copy Row does the same.
+    QGuiApplication::clipboard()->clear();
     const auto actions = grid()->actions();
     QCOMPARE(grid()->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(actions.size(), 2);
     QCOMPARE(actions[0]->text(), u"Copy Row"_s);
-    QCOMPARE(actions[1]->text(), u"Copy All"_s);
-    m_form->selectRow(3);
     actions[0]->trigger();
-    QCOMPARE(clipboard->text(), u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
 
-    // Every listed row under the header, and nothing of the empty rows below them.
+void TestForm1::copyAll()
+{
+    m_form->UDPUDPRead(announcement(1, "Lab"));
+    m_form->UDPUDPRead(announcement(2, "Tab\there"));
+    m_form->UDPUDPRead(announcement(3, "Say \"hi\""));
+    m_form->selectRow(7);
+
+    // Every listed row under the header, and nothing of the empty rows below them,
+    // wherever the selection is.
+    const auto actions = grid()->actions();
+    QCOMPARE(actions[1]->text(), u"Copy All"_s);
     actions[1]->trigger();
-    QCOMPARE(clipboard->text(), u"Name\tIP Address\tMac Address\n"
-                                u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
-                                u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
-                                u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"Name\tIP Address\tMac Address\n"
+                                                   u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
+                                                   u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
+                                                   u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+}
+
+void TestForm1::copyWithNothingToCopy()
+{
+    const auto actions = grid()->actions();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString usersText = u"what the user copied before"_s;
+
+    // With nothing listed, Copy All gives the header line alone.
+    clipboard->setText(usersText);
+    actions[1]->trigger();
+    QCOMPARE(clipboard->text(), u"Name\tIP Address\tMac Address\n"_s);
+
+    // An empty row has nothing to copy: the clipboard keeps what the user had, by
+    // the menu and by Ctrl+C alike.
+    addDevices(2);
+    m_form->selectRow(5);
+    clipboard->setText(usersText);
+    actions[0]->trigger();
+    QCOMPARE(clipboard->text(), usersText);
+    QVERIFY(activate());
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), usersText);
+
+    // A listed row next to it still copies.
+    m_form->selectRow(2);
+    actions[0]->trigger();
+    QCOMPARE(clipboard->text(), u"Ranvo\t192.0.2.2:80\t02:52:00:00:00:02\n"_s);
 }
 
 QTEST_MAIN(TestForm1)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,10 +58,14 @@ private slots:
     void okChecksTheShownAddress();
     void errorBoxHasOnlyOk();
     void everyShowingStartsEmpty();
-    void enterAndEscapeLeaveItOpen();
+    void enterAndEscape_data();
+    void enterAndEscape();
     void closeBoxAndCancelReject();
     void deviceTextIsShownLiterally();
+    void layoutAndFocusOrder_data();
     void layoutAndFocusOrder();
+    void centredOverTheMainWindow_data();
+    void centredOverTheMainWindow();
 };
 
 void TestTipForm::okChecksTheShownAddress_data()
@@ -167,27 +172,79 @@ void TestTipForm::everyShowingStartsEmpty()
     QCOMPARE(form.address(), (Ranvo::Ipv4Octets{7, 0, 0, 0}));
 }
 
-void TestTipForm::enterAndEscapeLeaveItOpen()
+void TestTipForm::enterAndEscape_data()
 {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("result"); // -1: the dialog stays open
+    QTest::addColumn<QStringList>("boxes");
+
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    const int open = -1;
+    const int ok = QDialog::Accepted;
+    const int cancel = QDialog::Rejected;
+    const QString address = u"10.1.2.3"_s;
+    const QStringList noBox;
+
+    // No button is the dialog's default: Enter in the address presses none.
+    QTest::newRow("Return in the address") << u"address"_s << address << int(Qt::Key_Return) << none << open << noBox;
+    QTest::newRow("keypad Enter in the address") << u"address"_s << address << int(Qt::Key_Enter) << keypad << open << noBox;
+    QTest::newRow("Return in the empty address") << u"address"_s << QString() << int(Qt::Key_Return) << none << open << noBox;
+    // Esc gives up on nothing; only Cancel and the close box do.
+    QTest::newRow("Esc in the address") << u"address"_s << address << int(Qt::Key_Escape) << none << open << noBox;
+    QTest::newRow("Esc on Cancel") << u"Button2"_s << address << int(Qt::Key_Escape) << none << open << noBox;
+    QTest::newRow("Esc on the dialog") << u"dialog"_s << address << int(Qt::Key_Escape) << none << open << noBox;
+    // Enter presses the button that has the focus, as Space does.
+    QTest::newRow("Return on OK") << u"Button1"_s << address << int(Qt::Key_Return) << none << ok << noBox;
+    QTest::newRow("keypad Enter on OK") << u"Button1"_s << address << int(Qt::Key_Enter) << keypad << ok << noBox;
+    QTest::newRow("Space on OK") << u"Button1"_s << address << int(Qt::Key_Space) << none << ok << noBox;
+    QTest::newRow("Return on OK, empty address")
+        << u"Button1"_s << QString() << int(Qt::Key_Return) << none << open << QStringList{u"Invalid IP Address"_s};
+    QTest::newRow("Return on Cancel") << u"Button2"_s << address << int(Qt::Key_Return) << none << cancel << noBox;
+    QTest::newRow("keypad Enter on Cancel") << u"Button2"_s << address << int(Qt::Key_Enter) << keypad << cancel << noBox;
+}
+
+void TestTipForm::enterAndEscape()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, result);
+    QFETCH(QStringList, boxes);
+
     TipForm form;
     QVERIFY(showActive(form));
     QSignalSpy finished(&form, &QDialog::finished);
     ModalBoxCatcher catcher;
-    type(form, u"10.1.2.3"_s);
+    type(form, typed);
+    if (focus == u"Button1" || focus == u"Button2")
+        button(form, focus)->setFocus(Qt::TabFocusReason);
+    else if (focus == u"dialog")
+        form.setFocus(Qt::OtherFocusReason);
+    QWidget *target = focus == u"dialog" ? &form : QApplication::focusWidget();
+    QVERIFY(target);
+    QCOMPARE(target->window(), &form);
     QVERIFY(!button(form, u"Button1"_s)->isDefault());
     QVERIFY(!button(form, u"Button2"_s)->isDefault());
 
-    QTest::keyClick(form.focusWidget(), Qt::Key_Return);
-    QTest::keyClick(form.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyClick(form.focusWidget(), Qt::Key_Escape);
-    button(form, u"Button2"_s)->setFocus();
-    QTest::keyClick(form.focusWidget(), Qt::Key_Return);
-    QTest::keyClick(form.focusWidget(), Qt::Key_Escape);
-    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
 
-    QVERIFY(form.isVisible());
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(catcher.count(), 0);
+    QCOMPARE(catcher.texts(), boxes);
+    if (result < 0) {
+        QVERIFY(form.isVisible());
+        QCOMPARE(finished.count(), 0);
+    } else {
+        QVERIFY(!form.isVisible());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), result);
+    }
+    // Nothing the keys did made a button the standing default.
+    QVERIFY(!button(form, u"Button1"_s)->isDefault());
+    QVERIFY(!button(form, u"Button2"_s)->isDefault());
 }
 
 void TestTipForm::closeBoxAndCancelReject()
@@ -228,8 +285,19 @@ void TestTipForm::deviceTextIsShownLiterally()
     }
 }
 
+void TestTipForm::layoutAndFocusOrder_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("no name") << QString();
+    QTest::newRow("short name") << u"Lab"_s;
+    QTest::newRow("longest name in wide letters") << u"WWWWWWWWWWWWWWWWWWWWW"_s;
+}
+
 void TestTipForm::layoutAndFocusOrder()
 {
+    QFETCH(QString, name);
+
     TipForm form;
     QCOMPARE(form.objectName(), u"ipForm"_s);
     QCOMPARE(form.windowTitle(), u"New IP Address"_s);
@@ -238,11 +306,9 @@ void TestTipForm::layoutAndFocusOrder()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    // The longest name a device can announce, in wide letters.
-    form.setDevice(u"WWWWWWWWWWWWWWWWWWWWW"_s, u"0A:0B:0C:0D:0E:0F"_s);
+    form.setDevice(name, u"0A:0B:0C:0D:0E:0F"_s);
     QVERIFY(showActive(form));
     QCOMPARE(form.height(), 114);
-    QVERIFY(form.width() >= 309);
     QCOMPARE(form.minimumSize(), form.maximumSize());
 
     const struct
@@ -252,7 +318,7 @@ void TestTipForm::layoutAndFocusOrder()
         QString text;
     } labels[] = {
         {u"Label1"_s, {14, 10, 165, 13}, u"Enter the new IP Address for Ranvo "_s},
-        {u"locLab"_s, {182, 10, 120, 13}, u"WWWWWWWWWWWWWWWWWWWWW"_s},
+        {u"locLab"_s, {182, 10, 0, 13}, name},
         {u"label"_s, {112, 28, 67, 13}, u"MAC Address "_s},
         {u"macLab"_s, {181, 28, 87, 13}, u"0A:0B:0C:0D:0E:0F"_s},
     };
@@ -273,6 +339,13 @@ void TestTipForm::layoutAndFocusOrder()
     QVERIFY(geometry("Label1").right() < geometry("locLab").left());
     QVERIFY(geometry("label").right() < geometry("macLab").left());
 
+    // The designed 309 pixels unless the name's text reaches past the designed right
+    // edge of its label (302), and then just wide enough for it.
+    const int nameEnd = geometry("locLab").x() + form.findChild<QLabel *>(u"locLab"_s)->sizeHint().width();
+    QCOMPARE(form.width(), std::max(309, nameEnd + 7));
+    if (name.size() <= 3)
+        QCOMPARE(form.width(), 309);
+
     // The buttons keep their place at the right edge, the address box the middle.
     const int shift = form.width() - 309;
     QCOMPARE(geometry("Button1"), QRect(144 + shift, 82, 75, 25));
@@ -291,6 +364,59 @@ void TestTipForm::layoutAndFocusOrder()
     }
     QCOMPARE(order, (QStringList{u"Button2"_s, u"field1"_s, u"field2"_s, u"field3"_s, u"field4"_s,
                                  u"Button1"_s}));
+}
+
+void TestTipForm::centredOverTheMainWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mainWindowAt"); // where the main window's frame is centred
+
+    QTest::newRow("main window left of the middle") << u"Lab"_s << u"left"_s;
+    QTest::newRow("wider for a long name") << u"WWWWWWWWWWWWWWWWWWWWW"_s << u"left"_s;
+    QTest::newRow("main window at the right edge") << u"Lab"_s << u"right edge"_s;
+    QTest::newRow("main window at the bottom edge") << u"Lab"_s << u"bottom edge"_s;
+}
+
+void TestTipForm::centredOverTheMainWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mainWindowAt);
+
+    QWidget mainWindow;
+    mainWindow.resize(609, 241);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    QRect frame = mainWindow.frameGeometry();
+    if (mainWindowAt == u"left")
+        frame.moveTopLeft(screen.topLeft() + QPoint(10, 20));
+    else if (mainWindowAt == u"right edge")
+        frame.moveCenter(QPoint(screen.right() - 20, screen.center().y()));
+    else
+        frame.moveCenter(QPoint(screen.center().x(), screen.bottom() - 10));
+    mainWindow.move(frame.topLeft());
+    QVERIFY2(mainWindow.frameGeometry().center() != screen.center(), "fixture: the main window is off the middle");
+
+    TipForm form(&mainWindow);
+    form.setDevice(name, u"0A:0B:0C:0D:0E:0F"_s);
+    for (int showing = 0; showing < 2; ++showing) {
+        QVERIFY(showActive(form));
+        const QRect dialog = form.frameGeometry();
+        const QPoint over = mainWindow.frameGeometry().center();
+        if (mainWindowAt == u"left") {
+            QCOMPARE(dialog.center(), over);
+        } else if (mainWindowAt == u"right edge") {
+            // Kept whole on the screen, level with the main window.
+            QCOMPARE(dialog.right(), screen.right());
+            QCOMPARE(dialog.center().y(), over.y());
+        } else {
+            QCOMPARE(dialog.bottom(), screen.bottom());
+            QCOMPARE(dialog.center().x(), over.x());
+        }
+        // Wherever the user left it, the next showing is over the main window again.
+        form.move(screen.topLeft());
+        form.reject();
+    }
 }
 
 QTEST_MAIN(TestTipForm)

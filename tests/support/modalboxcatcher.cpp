@@ -38,10 +38,12 @@ void ModalBoxCatcher::acceptMessageBox(QWidget *modal)
 
 void ModalBoxCatcher::poll()
 {
+    // A window that was hidden again is forgotten: a dialog shown once more (the
+    // program reuses the New IP Address dialog) is a new showing to handle.
+    m_handled.removeIf([](const QPointer<QWidget> &handled) { return !handled || !handled->isVisible(); });
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || m_handled.contains(modal))
         return;
-    m_handled.removeAll(nullptr);
     m_handled.append(modal);
     m_handler(modal);
 }

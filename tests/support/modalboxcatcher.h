@@ -13,8 +13,8 @@
 
 // A modal box runs its own event loop, so a test cannot wait for it and then look at
 // it: the wait would never return. The catcher looks from inside that loop instead.
-// It polls for the active modal window and hands each new one to a handler; the
-// default handler records a message box and presses its OK button.
+// It polls for the active modal window and hands each new showing of one to a
+// handler; the default handler records a message box and presses its OK button.
 class ModalBoxCatcher : public QObject
 {
 public:
