@@ -34,6 +34,14 @@ std::optional<SimulatorProcess::Received> parseReceivedLine(QByteArrayView line)
     return received;
 }
 
+// "sent 100000", after a burst.
+std::optional<qint64> parseSentLine(QByteArrayView line)
+{
+    bool ok = false;
+    const qint64 count = line.startsWith("sent ") ? line.sliced(5).toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(count) : std::nullopt;
+}
+
 } // namespace
 
 SimulatorProcess::SimulatorProcess()
@@ -53,6 +61,7 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     m_partialLine.clear();
     m_errorOutput.clear();
     m_received.clear();
+    m_sentCounts.clear();
     m_ready = false;
     m_error.clear();
 
@@ -124,6 +133,12 @@ bool SimulatorProcess::waitForReceived(qsizetype count, int timeoutMs)
     return QTest::qWaitFor([this, count] { return received().size() >= count; }, timeoutMs);
 }
 
+QList<qint64> SimulatorProcess::sentCounts()
+{
+    received();
+    return m_sentCounts;
+}
+
 bool SimulatorProcess::command(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -162,6 +177,8 @@ void SimulatorProcess::readOutput()
             m_ready = true;
         } else if (const std::optional<Received> datagram = parseReceivedLine(line)) {
             m_received.append(*datagram);
+        } else if (const std::optional<qint64> sent = parseSentLine(line)) {
+            m_sentCounts.append(*sent);
         } else {
             qWarning().noquote() << "unexpected line from the simulator:" << QString::fromLatin1(line);
         }

@@ -42,6 +42,8 @@ public:
     QList<Received> received();
     // Processes events until at least `count` datagrams are logged or time runs out.
     bool waitForReceived(qsizetype count, int timeoutMs = 5000);
+    // With --burst: how many announcements each answer really sent ("sent N").
+    QList<qint64> sentCounts();
 
     // Writes one line to the simulator's standard input, e.g.
     // "send 192.0.2.1:9100 1b48454c4c4f1b" or "announce 192.0.2.1:9100".
@@ -59,6 +61,7 @@ private:
     QByteArray m_partialLine;
     QByteArray m_errorOutput;
     QList<Received> m_received;
+    QList<qint64> m_sentCounts;
     bool m_ready = false;
     QString m_error;
 };
