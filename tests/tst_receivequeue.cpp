@@ -27,7 +27,7 @@ namespace {
 // the kernel drops a few thousand on a busy machine.
 constexpr int Burst = 100000;
 static_assert(Burst > DatagramEndpoint::MaxQueuedDatagrams + 20000);
-constexpr int BurstTimeoutMs = 120000;
+constexpr int BurstTimeoutMs = 30000;
 
 const QString HeldDevice = u"Held,10.1.2.3,80,02:00:00:00:00:10"_s;
 
@@ -96,7 +96,10 @@ void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
     QTRY_COMPARE_WITH_TIMEOUT(devices.sentCounts().size(), 1, BurstTimeoutMs);
     const qint64 sent = devices.sentCounts().constFirst();
     QCOMPARE(sent, 1 + Burst);
-    QTRY_VERIFY_WITH_TIMEOUT(listedRows(form) + kernelDrops() - kernelDropsBefore >= sent, BurstTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(listedRows(form) + qint64(endpoint->statistics().droppedQueueFull) + kernelDrops()
+                                     - kernelDropsBefore
+                                 >= sent,
+                             BurstTimeoutMs);
     const qint64 lostInTheKernel = kernelDrops() - kernelDropsBefore;
     const DatagramEndpoint::Statistics statistics = endpoint->statistics();
     QCOMPARE(statistics.droppedQueueFull, quint64(0));

@@ -24,8 +24,8 @@ using namespace Ranvo;
 namespace {
 
 constexpr int ProcessTimeoutMs = 30000;
-// How long nothing more may happen once every copy has been seen and dropped. The
-// copies travel the same private segment as the originals, microseconds apart.
+// How long to wait for copies that must not be listed. They travel the same private
+// segment as the originals, microseconds apart.
 constexpr int QuietMs = 300;
 
 const QString DevDevice = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
@@ -154,9 +154,9 @@ void TestSharedSegment::discoverListsEachAnswerOnce()
     QVERIFY(simulator.waitForReceived(2));
     QCOMPARE(sendersOf(simulator, 7), bothCards());
     QTRY_COMPARE(listedNames(form).size(), names.size());
-    QTRY_VERIFY(endpoint->statistics().droppedEchoes >= quint64(names.size()));
     QTest::qWait(QuietMs);
     QCOMPARE(listedNames(form), names);
+    QCOMPARE(endpoint->statistics().droppedEchoes, quint64(names.size()));
 }
 
 void TestSharedSegment::factoryDefaultsIsAcknowledgedOnce()
@@ -169,7 +169,7 @@ void TestSharedSegment::factoryDefaultsIsAcknowledgedOnce()
     QVERIFY(endpoint);
     QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     QTRY_COMPARE(listedNames(form), (QStringList{u"Dev"_s, u"Two"_s}));
-    QTRY_VERIFY(endpoint->statistics().droppedEchoes >= 2);
+    QTRY_COMPARE(endpoint->statistics().droppedEchoes, quint64(2));
 
     ModalBoxCatcher boxes;
     form.selectRow(1);
@@ -180,12 +180,12 @@ void TestSharedSegment::factoryDefaultsIsAcknowledgedOnce()
     QVERIFY(simulator.waitForReceived(4));
     QCOMPARE(sendersOf(simulator, 12), bothCards());
     QTRY_COMPARE(boxes.count(), 1);
-    QTRY_VERIFY(endpoint->statistics().droppedEchoes > echoesBefore);
     // A second acknowledgement would follow as soon as the first box is closed.
     QTest::qWait(QuietMs);
     QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
     QCOMPARE(form.cellText(1, DeviceGridModel::NameColumn), u"* Dev"_s);
     QCOMPARE(form.cellText(2, DeviceGridModel::NameColumn), u"Two"_s);
+    QCOMPARE(endpoint->statistics().droppedEchoes, echoesBefore + 1);
 }
 
 void TestSharedSegment::cliDiscoverListsEachAnswerOnce_data()
