@@ -8,6 +8,7 @@
 #include "echofilter.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -76,11 +77,6 @@ QByteArray interfaceText(uint index, const QString &name)
     return (name.isEmpty() ? QByteArray("interface") : name.toUtf8()) + " (index " + QByteArray::number(index) + ')';
 }
 
-QByteArray interfaceText(uint index)
-{
-    return interfaceText(index, index == 0 ? QString() : QNetworkInterface::interfaceNameFromIndex(int(index)));
-}
-
 QByteArray endpointText(const QHostAddress &address, quint16 port)
 {
     return address.toString().toLatin1() + ':' + QByteArray::number(port);
@@ -133,6 +129,7 @@ public:
             return failure();
 
         const QList<BroadcastInterface> interfaces = broadcastInterfaces();
+        m_interfaceTexts.clear(); // names may have changed since
         if (interfaces.isEmpty()) {
             // Through one interface at most: no answer can come back twice.
             m_echoes.startRound(false);
@@ -263,7 +260,7 @@ private:
         QByteArray from;
         if (tracing) {
             from = endpointText(arrival.sender, arrival.senderPort) + " to "
-                + arrival.destination.toString().toLatin1() + " on " + interfaceText(arrival.interfaceIndex);
+                + arrival.destination.toString().toLatin1() + " on " + tracedInterface(arrival.interfaceIndex);
         }
         if (arrival.size > MaxDatagramSize) {
             qCDebug(lcDatagram, "dropped a datagram of more than %lld bytes from %s", qlonglong(MaxDatagramSize),
@@ -294,8 +291,21 @@ private:
         m_batch.append(bytes.toByteArray());
     }
 
+    // Looking a name up costs a few system calls; the trace names the interface of
+    // every datagram.
+    const QByteArray &tracedInterface(uint index)
+    {
+        auto text = m_interfaceTexts.constFind(index);
+        if (text == m_interfaceTexts.cend()) {
+            const QString name = index == 0 ? QString() : QNetworkInterface::interfaceNameFromIndex(int(index));
+            text = m_interfaceTexts.insert(index, interfaceText(index, name));
+        }
+        return *text;
+    }
+
     DatagramEndpoint *m_endpoint;
     QUdpSocket *m_socket = nullptr;
+    QHash<uint, QByteArray> m_interfaceTexts;
     QByteArray m_buffer;
     Arrival m_arrival; // reused: an address costs an allocation to make
     QList<QByteArray> m_batch;
