@@ -12,11 +12,12 @@
 #include "modalboxcatcher.h"
 #include "simulatorprocess.h"
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
@@ -28,6 +29,20 @@ namespace {
 constexpr int Burst = 100000;
 static_assert(Burst > DatagramEndpoint::MaxQueuedDatagrams + 20000);
 constexpr int BurstTimeoutMs = 30000;
+
+// A sanitizer build lists rows several times slower than any real build while the
+// network delivers them as fast, and falls as far behind on half the burst.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int UnheldBurst = Burst / 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int UnheldBurst = Burst / 2;
+#else
+constexpr int UnheldBurst = Burst;
+#endif
+#else
+constexpr int UnheldBurst = Burst;
+#endif
 
 const QString HeldDevice = u"Held,10.1.2.3,80,02:00:00:00:00:10"_s;
 
@@ -83,7 +98,7 @@ void TestReceiveQueue::initTestCase()
 void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
 {
     SimulatorProcess devices;
-    QVERIFY2(devices.start({u"--device"_s, HeldDevice, u"--burst"_s, QString::number(Burst)}),
+    QVERIFY2(devices.start({u"--device"_s, HeldDevice, u"--burst"_s, QString::number(UnheldBurst)}),
              qPrintable(devices.errorString()));
     TForm1 form;
     form.show();
@@ -95,7 +110,7 @@ void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
 
     QTRY_COMPARE_WITH_TIMEOUT(devices.sentCounts().size(), 1, BurstTimeoutMs);
     const qint64 sent = devices.sentCounts().constFirst();
-    QCOMPARE(sent, 1 + Burst);
+    QCOMPARE(sent, 1 + UnheldBurst);
     QTRY_VERIFY_WITH_TIMEOUT(listedRows(form) + qint64(endpoint->statistics().droppedQueueFull) + kernelDrops()
                                      - kernelDropsBefore
                                  >= sent,
@@ -109,7 +124,7 @@ void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
     qInfo("a burst of %lld: listed %lld, at most %lld waited for dispatch, the kernel dropped %lld", sent,
           qlonglong(listedRows(form)), qlonglong(statistics.peakQueued), lostInTheKernel);
     if (lostInTheKernel == 0)
-        QCOMPARE(form.cellText(int(sent), DeviceGridModel::MacColumn), burstMac(Burst));
+        QCOMPARE(form.cellText(int(sent), DeviceGridModel::MacColumn), burstMac(UnheldBurst));
 }
 
 // Factory Defaults is acknowledged just before a Discover's burst of answers comes
@@ -165,9 +180,11 @@ void TestReceiveQueue::holdKeepsNoMoreThanTheBound()
     // after the acknowledgement it waits too.
     const qint64 ownRequestHeld = held.queued + qint64(held.droppedQueueFull) + lostInTheKernel - sent;
     QVERIFY2(ownRequestHeld == 0 || ownRequestHeld == 1, qPrintable(QString::number(ownRequestHeld)));
-    // No more than the bound waited, and the bound was reached.
-    QCOMPARE(held.queued, DatagramEndpoint::MaxQueuedDatagrams);
-    QCOMPARE(held.peakQueued, DatagramEndpoint::MaxQueuedDatagrams);
+    // No more than the bound waited, and the bound was reached unless the kernel
+    // dropped so much that less arrived.
+    const qint64 arrived = sent - lostInTheKernel + ownRequestHeld;
+    QCOMPARE(held.queued, std::min<qint64>(arrived, DatagramEndpoint::MaxQueuedDatagrams));
+    QCOMPARE(held.peakQueued, held.queued);
     QVERIFY(held.queuedBytes <= DatagramEndpoint::MaxQueuedBytes);
 
     // Once the box is closed, every announcement that waited is listed, oldest first:
@@ -184,6 +201,10 @@ void TestReceiveQueue::holdKeepsNoMoreThanTheBound()
         QCOMPARE(form.cellText(lastRow, DeviceGridModel::MacColumn), burstMac(lastRow - 1));
     }
     QCOMPARE(boxes.count(), 1);
+    if (arrived <= DatagramEndpoint::MaxQueuedDatagrams) {
+        QSKIP(qPrintable(u"the kernel dropped %1 datagrams of the burst on this machine, so too few arrived "
+                         "to fill the queue"_s.arg(lostInTheKernel)));
+    }
 }
 
 QTEST_MAIN(TestReceiveQueue)
