@@ -6,11 +6,12 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <utility>
 
 namespace Ranvo {
 
 EchoFilter::EchoFilter(qsizetype capacity)
-    : m_capacity(std::max<qsizetype>(capacity, 1))
+    : m_capacity(std::max<qsizetype>(capacity, 2))
     // Seeded per run, so that no sender can craft datagrams whose digests collide
     // and have a real answer taken for a copy.
     , m_seed(QHashSeed::globalSeed())
@@ -20,8 +21,8 @@ EchoFilter::EchoFilter(qsizetype capacity)
 void EchoFilter::startRound(bool active)
 {
     m_active = active;
-    m_messages.clear();
-    m_order.clear();
+    m_newer.clear();
+    m_older.clear();
 }
 
 quint64 EchoFilter::digest(QByteArrayView payload) const
@@ -40,12 +41,15 @@ bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path)
         return true;
 
     const MessageKey key{sender.address, sender.port, payload.size(), digest(payload)};
-    auto message = m_messages.find(key);
-    if (message == m_messages.end()) {
-        if (m_messages.size() >= m_capacity)
-            m_messages.remove(m_order.dequeue());
-        message = m_messages.insert(key, Message{});
-        m_order.enqueue(key);
+    auto message = m_newer.find(key);
+    if (message == m_newer.end()) {
+        // One still remembered in the older generation moves to the newer.
+        Message remembered = m_older.take(key);
+        if (m_newer.size() >= m_capacity / 2) {
+            m_older = std::exchange(m_newer, {});
+            m_newer.reserve(m_capacity / 2);
+        }
+        message = m_newer.insert(key, std::move(remembered));
     }
 
     auto &paths = message->paths;

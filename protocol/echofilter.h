@@ -5,7 +5,6 @@
 
 #include <QByteArrayView>
 #include <QHash>
-#include <QQueue>
 #include <QVarLengthArray>
 
 namespace Ranvo {
@@ -28,9 +27,12 @@ namespace Ranvo {
 // covered: each card hears each of its broadcasts, on two paths, so its answers
 // still count twice.
 //
-// Datagrams are remembered by a digest of their bytes, and only the most recent
-// `capacity` of them, so a flood cannot grow the record without limit; a copy that
-// arrives after its original was forgotten is passed on again.
+// Datagrams are remembered by a digest of their bytes, and at most `capacity` of
+// them, in two generations: when the newer one is half full, the older one is
+// forgotten and the newer one takes its place. So a flood cannot grow the record
+// without limit, and a datagram is remembered at least until capacity / 2 others
+// have come after it. A copy comes after its original by about as many datagrams as
+// devices answered in between; one that comes later than that is passed on again.
 class EchoFilter
 {
 public:
@@ -50,7 +52,7 @@ public:
         friend bool operator==(const Path &, const Path &) = default;
     };
 
-    static constexpr qsizetype DefaultCapacity = 65536;
+    static constexpr qsizetype DefaultCapacity = 16384;
 
     explicit EchoFilter(qsizetype capacity = DefaultCapacity);
 
@@ -63,7 +65,7 @@ public:
     bool admit(Sender sender, QByteArrayView payload, Path path);
 
     // Datagrams remembered in this round.
-    qsizetype size() const { return m_messages.size(); }
+    qsizetype size() const { return m_newer.size() + m_older.size(); }
 
 private:
     struct MessageKey
@@ -97,8 +99,8 @@ private:
     qsizetype m_capacity;
     bool m_active = false;
     size_t m_seed;
-    QHash<MessageKey, Message> m_messages;
-    QQueue<MessageKey> m_order; // oldest first
+    QHash<MessageKey, Message> m_newer;
+    QHash<MessageKey, Message> m_older;
 };
 
 } // namespace Ranvo
