@@ -188,18 +188,23 @@ private:
         const SendOutcome outcome = sent < 0 ? failure()
             : sent != bytes.size()           ? SendOutcome{false, NotAllBytesSentText()}
                                              : SendOutcome{true, {}};
+        if (lcDatagram().isDebugEnabled())
+            traceSend(bytes, interface, outcome);
+        return outcome;
+    }
+
+    static void traceSend(const QByteArray &bytes, const BroadcastInterface &interface, const SendOutcome &outcome)
+    {
+        const QByteArray to = endpointText(QHostAddress(QHostAddress::Broadcast), DevicePort);
         const QByteArray via = interface.index > 0 ? interfaceText(uint(interface.index), interface.name)
                                                    : QByteArray("the routing table's choice");
         if (outcome.ok) {
-            qCDebug(lcDatagram, "sent %lld bytes to %s via %s%s", qlonglong(bytes.size()),
-                    endpointText(datagram.destinationAddress(), DevicePort).constData(), via.constData(),
-                    bytesText(bytes).constData());
+            qCDebug(lcDatagram, "sent %lld bytes to %s via %s%s", qlonglong(bytes.size()), to.constData(),
+                    via.constData(), bytesText(bytes).constData());
         } else {
             qCDebug(lcDatagram, "could not send %lld bytes to %s via %s: %s", qlonglong(bytes.size()),
-                    endpointText(datagram.destinationAddress(), DevicePort).constData(), via.constData(),
-                    qUtf8Printable(outcome.errorString.simplified()));
+                    to.constData(), via.constData(), qUtf8Printable(outcome.errorString.simplified()));
         }
-        return outcome;
     }
 
     SendOutcome failure() const
@@ -209,7 +214,7 @@ private:
 
     // Reads everything the socket holds before returning: readyRead is not emitted
     // again for datagrams that were already queued when it fired. One read per
-    // datagram, straight into a reused buffer, until the socket has none left.
+    // datagram into a reused buffer, until the socket has none left.
     void drain()
     {
         const bool tracing = lcDatagram().isDebugEnabled();
@@ -281,11 +286,13 @@ private:
             return;
         }
         if (!m_endpoint->m_budget.tryReserve(arrival.size)) {
-            const ReceiveBudget::Counts waiting = m_endpoint->m_budget.counts();
-            qCDebug(lcDatagram,
-                    "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
-                    qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting),
-                    qlonglong(waiting.waitingBytes));
+            if (tracing) {
+                const ReceiveBudget::Counts waiting = m_endpoint->m_budget.counts();
+                qCDebug(lcDatagram,
+                        "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
+                        qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting),
+                        qlonglong(waiting.waitingBytes));
+            }
             return;
         }
         m_batch.append(bytes.toByteArray());
