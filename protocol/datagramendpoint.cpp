@@ -3,9 +3,12 @@
 
 #include "datagramendpoint.h"
 
+#include "datagramtrace.h"
 #include "devicedatagrams.h"
+#include "echofilter.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -34,11 +37,21 @@ constexpr int ReceiveBufferSize = 8 * 1024 * 1024;
 // answers neither freezes the window nor holds back its timers.
 constexpr qint64 DispatchSliceMs = 8;
 
+// The receive thread hands datagrams on in batches of at most this many, so that
+// dispatch starts on a long burst while the rest of it is still being read.
+constexpr qsizetype PostBatchSize = 256;
+
+struct BroadcastInterface
+{
+    int index = 0;
+    QString name;
+};
+
 // Interfaces a limited broadcast can leave through: up, running, able to
 // broadcast, not loopback, and with an IPv4 address.
-QList<int> broadcastInterfaceIndexes()
+QList<BroadcastInterface> broadcastInterfaces()
 {
-    QList<int> indexes;
+    QList<BroadcastInterface> found;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const auto flags = interface.flags();
@@ -51,9 +64,28 @@ QList<int> broadcastInterfaceIndexes()
             return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
         });
         if (hasIPv4)
-            indexes.append(interface.index());
+            found.append({interface.index(), interface.name()});
     }
-    return indexes;
+    return found;
+}
+
+// For the trace. Interface names come from this machine, never from the network.
+QByteArray interfaceText(uint index, const QString &name)
+{
+    if (index == 0)
+        return "an unknown interface";
+    return (name.isEmpty() ? QByteArray("interface") : name.toUtf8()) + " (index " + QByteArray::number(index) + ')';
+}
+
+QByteArray endpointText(const QHostAddress &address, quint16 port)
+{
+    return address.toString().toLatin1() + ':' + QByteArray::number(port);
+}
+
+// Datagram bytes reach the trace in hex only: a device's name may hold anything.
+QByteArray bytesText(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? QByteArray() : ": " + bytes.toByteArray().toHex();
 }
 
 } // namespace
@@ -96,21 +128,40 @@ public:
         if (!isOpen() && !open())
             return failure();
 
-        const QList<int> interfaces = broadcastInterfaceIndexes();
-        if (interfaces.isEmpty())
-            return sendThrough(datagram, 0);
-        bool sentSomewhere = false;
+        const QList<BroadcastInterface> interfaces = broadcastInterfaces();
+        m_interfaceTexts.clear(); // names may have changed since
+        if (interfaces.isEmpty()) {
+            // Through one interface at most: no answer can come back twice.
+            m_echoes.startRound(false);
+            return sendThrough(datagram, {});
+        }
+        qsizetype sentThrough = 0;
         SendOutcome firstFailure;
-        for (int interface : interfaces) {
+        for (const BroadcastInterface &interface : interfaces) {
             const SendOutcome sent = sendThrough(datagram, interface);
-            sentSomewhere = sentSomewhere || sent.ok;
-            if (!sent.ok && firstFailure.errorString.isEmpty())
+            if (sent.ok)
+                ++sentThrough;
+            else if (firstFailure.errorString.isEmpty())
                 firstFailure = sent;
         }
-        return sentSomewhere ? SendOutcome{true, {}} : firstFailure;
+        // Answers to this send may come back once per interface it left through.
+        m_echoes.startRound(sentThrough >= 2);
+        return sentThrough > 0 ? SendOutcome{true, {}} : firstFailure;
     }
 
 private:
+    // One received datagram's size and where it came from; the bytes are in
+    // m_buffer. The addresses are known only when they were asked for
+    // (readWithPath()).
+    struct Arrival
+    {
+        qsizetype size = 0;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        QHostAddress destination;
+        uint interfaceIndex = 0;
+    };
+
     bool open()
     {
         // A socket left over from a failed opening is replaced by a new one.
@@ -128,17 +179,32 @@ private:
         return true;
     }
 
-    SendOutcome sendThrough(const QByteArray &bytes, int interfaceIndex)
+    SendOutcome sendThrough(const QByteArray &bytes, const BroadcastInterface &interface)
     {
         QNetworkDatagram datagram(bytes, QHostAddress(QHostAddress::Broadcast), DevicePort);
-        if (interfaceIndex > 0)
-            datagram.setInterfaceIndex(uint(interfaceIndex));
+        if (interface.index > 0)
+            datagram.setInterfaceIndex(uint(interface.index));
         const qint64 sent = m_socket->writeDatagram(datagram);
-        if (sent < 0)
-            return failure();
-        if (sent != bytes.size())
-            return {false, NotAllBytesSentText()};
-        return {true, {}};
+        const SendOutcome outcome = sent < 0 ? failure()
+            : sent != bytes.size()           ? SendOutcome{false, NotAllBytesSentText()}
+                                             : SendOutcome{true, {}};
+        if (lcDatagram().isDebugEnabled())
+            traceSend(bytes, interface, outcome);
+        return outcome;
+    }
+
+    static void traceSend(const QByteArray &bytes, const BroadcastInterface &interface, const SendOutcome &outcome)
+    {
+        const QByteArray to = endpointText(QHostAddress(QHostAddress::Broadcast), DevicePort);
+        const QByteArray via = interface.index > 0 ? interfaceText(uint(interface.index), interface.name)
+                                                   : QByteArray("the routing table's choice");
+        if (outcome.ok) {
+            qCDebug(lcDatagram, "sent %lld bytes to %s via %s%s", qlonglong(bytes.size()), to.constData(),
+                    via.constData(), bytesText(bytes).constData());
+        } else {
+            qCDebug(lcDatagram, "could not send %lld bytes to %s via %s: %s", qlonglong(bytes.size()),
+                    to.constData(), via.constData(), qUtf8Printable(outcome.errorString.simplified()));
+        }
     }
 
     SendOutcome failure() const
@@ -148,26 +214,109 @@ private:
 
     // Reads everything the socket holds before returning: readyRead is not emitted
     // again for datagrams that were already queued when it fired. One read per
-    // datagram, straight into a reused buffer, until the socket has none left.
+    // datagram into a reused buffer, until the socket has none left.
     void drain()
     {
-        QList<QByteArray> batch;
+        const bool tracing = lcDatagram().isDebugEnabled();
+        // Where a datagram came in costs a little more to read; it is needed only to
+        // tell copies apart, or to show it in the trace.
+        const bool withPath = tracing || m_echoes.isActive();
         for (;;) {
-            // One byte more than the largest datagram we accept, so that a longer
-            // one shows itself by filling the buffer and can be dropped.
-            const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
-            if (size < 0)
+            if (!(withPath ? readWithPath(m_arrival) : readPlain(m_arrival)))
                 break;
-            if (size <= MaxDatagramSize)
-                batch.append(QByteArray(m_buffer.constData(), size));
+            take(m_arrival, tracing);
+            if (m_batch.size() >= PostBatchSize)
+                m_endpoint->postIncoming(std::exchange(m_batch, {}));
         }
-        if (!batch.isEmpty())
-            m_endpoint->postIncoming(std::move(batch));
+        if (!m_batch.isEmpty())
+            m_endpoint->postIncoming(std::exchange(m_batch, {}));
+    }
+
+    // One byte more than the largest datagram we accept is read, so that a longer
+    // one shows itself by filling the buffer and can be dropped.
+    bool readPlain(Arrival &arrival)
+    {
+        arrival.size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
+        return arrival.size >= 0;
+    }
+
+    bool readWithPath(Arrival &arrival)
+    {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(m_buffer.size());
+        if (!datagram.isValid())
+            return false;
+        // The datagram's own buffer is as large as the largest datagram; what is
+        // kept for dispatch is copied out at its real size.
+        const QByteArray data = datagram.data();
+        arrival.size = data.size();
+        std::copy_n(data.constData(), arrival.size, m_buffer.data());
+        arrival.sender = datagram.senderAddress();
+        arrival.senderPort = quint16(datagram.senderPort());
+        arrival.destination = datagram.destinationAddress();
+        arrival.interfaceIndex = datagram.interfaceIndex();
+        return true;
+    }
+
+    // Passes the datagram in m_buffer on, unless it is too long, a copy, or finds the
+    // queue full.
+    void take(const Arrival &arrival, bool tracing)
+    {
+        const QByteArrayView bytes(m_buffer.constData(), arrival.size);
+        QByteArray from;
+        if (tracing) {
+            from = endpointText(arrival.sender, arrival.senderPort) + " to "
+                + arrival.destination.toString().toLatin1() + " on " + tracedInterface(arrival.interfaceIndex);
+        }
+        if (arrival.size > MaxDatagramSize) {
+            qCDebug(lcDatagram, "dropped a datagram of more than %lld bytes from %s", qlonglong(MaxDatagramSize),
+                    from.constData());
+            return;
+        }
+        qCDebug(lcDatagram, "received %lld bytes from %s%s", qlonglong(arrival.size), from.constData(),
+                bytesText(bytes).constData());
+
+        if (m_echoes.isActive()
+            && !m_echoes.admit({arrival.sender.toIPv4Address(), arrival.senderPort}, bytes,
+                               {arrival.destination.toIPv4Address(), arrival.interfaceIndex})) {
+            m_endpoint->m_droppedEchoes.fetch_add(1, std::memory_order_relaxed);
+            qCDebug(lcDatagram,
+                    "dropped those %lld bytes from %s: the same datagram from the same sender came in through "
+                    "another interface or address since the last send",
+                    qlonglong(arrival.size), from.constData());
+            return;
+        }
+        if (!m_endpoint->m_budget.tryReserve(arrival.size)) {
+            if (tracing) {
+                const ReceiveBudget::Counts waiting = m_endpoint->m_budget.counts();
+                qCDebug(lcDatagram,
+                        "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
+                        qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting),
+                        qlonglong(waiting.waitingBytes));
+            }
+            return;
+        }
+        m_batch.append(bytes.toByteArray());
+    }
+
+    // Looking a name up costs a few system calls; the trace names the interface of
+    // every datagram.
+    const QByteArray &tracedInterface(uint index)
+    {
+        auto text = m_interfaceTexts.constFind(index);
+        if (text == m_interfaceTexts.cend()) {
+            const QString name = index == 0 ? QString() : QNetworkInterface::interfaceNameFromIndex(int(index));
+            text = m_interfaceTexts.insert(index, interfaceText(index, name));
+        }
+        return *text;
     }
 
     DatagramEndpoint *m_endpoint;
     QUdpSocket *m_socket = nullptr;
+    QHash<uint, QByteArray> m_interfaceTexts;
     QByteArray m_buffer;
+    Arrival m_arrival; // reused: an address costs an allocation to make
+    QList<QByteArray> m_batch;
+    EchoFilter m_echoes;
 };
 
 DatagramEndpoint::DatagramEndpoint(QObject *parent)
@@ -195,6 +344,14 @@ bool DatagramEndpoint::broadcast(QByteArrayView datagram)
         Qt::BlockingQueuedConnection, &outcome);
     m_errorString = outcome.errorString;
     return outcome.ok;
+}
+
+DatagramEndpoint::Statistics DatagramEndpoint::statistics() const
+{
+    const ReceiveBudget::Counts counts = m_budget.counts();
+    return {counts.waiting,     counts.waitingBytes,
+            counts.peak,        counts.peakBytes,
+            counts.dropped,     m_droppedEchoes.load(std::memory_order_relaxed)};
 }
 
 void DatagramEndpoint::postIncoming(QList<QByteArray> &&datagrams)
@@ -228,7 +385,9 @@ void DatagramEndpoint::dispatchPending()
     QElapsedTimer slice;
     slice.start();
     while (!m_pending.isEmpty()) {
-        Q_EMIT datagramReceived(m_pending.dequeue());
+        const QByteArray datagram = m_pending.dequeue();
+        m_budget.release(datagram.size());
+        Q_EMIT datagramReceived(datagram);
         if (slice.elapsed() >= DispatchSliceMs && !m_pending.isEmpty()) {
             scheduleDispatch();
             return;

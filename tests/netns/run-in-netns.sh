@@ -5,6 +5,8 @@
 #
 #   program namespace: veth 192.0.2.1/24     <---->  veth 192.0.2.2/24    :device namespace
 #   with --links 2:    veth 198.51.100.1/24  <---->  veth 198.51.100.2/24 :second device namespace
+#   with --bridged:    veth 192.0.2.1/24     <---->  veth \
+#                      veth 192.0.2.3/24     <---->  veth -- bridge 192.0.2.2/24 :device namespace
 #
 # The command runs on the program side; the test starts its simulated devices on
 # the other side with `ip netns exec "$RANVO_DEVICE_NETNS" ...` (and
@@ -15,7 +17,12 @@
 # card of a real machine, and nothing the test sends can reach a real network.
 # Every namespace is removed when the script ends, however the command ended.
 #
-# Usage: run-in-netns.sh [--links 1|2] [--] COMMAND [ARGS...]
+# --bridged joins the program side to the one device segment twice, as a laptop's
+# wired and wireless cards on the same LAN are: two interfaces with addresses in one
+# subnet, both ports of one bridge on the device side. The second card's address is
+# in RANVO_SECOND_CARD_ADDRESS.
+#
+# Usage: run-in-netns.sh [--links 1|2 | --bridged] [--] COMMAND [ARGS...]
 # Exit code: the command's; 77 (skipped) where the namespaces cannot be made; 2 on
 # bad usage. Run by hand (RANVO_SIMULATOR unset), it finds the simulator and
 # ranvo-setup in COMMAND's build tree or in build-test/, build-dev/ or build/, and
@@ -28,6 +35,7 @@ readonly program_address=192.0.2.1
 readonly device_address=192.0.2.2
 readonly program_address_2=198.51.100.1
 readonly device_address_2=198.51.100.2
+readonly second_card_address=192.0.2.3
 readonly prefix_length=24
 
 skip() {
@@ -36,7 +44,7 @@ skip() {
 }
 
 usage() {
-    echo "usage: $0 [--links 1|2] [--] COMMAND [ARGS...]" >&2
+    echo "usage: $0 [--links 1|2 | --bridged] [--] COMMAND [ARGS...]" >&2
     exit 2
 }
 
@@ -45,6 +53,8 @@ original_arguments=("$@")
 
 # How many device segments the program side is joined to.
 links=1
+# Whether the program side has a second card on the first segment.
+bridged=no
 
 # Options go before the command.
 while [[ $# -gt 0 ]]; do
@@ -54,12 +64,14 @@ while [[ $# -gt 0 ]]; do
             links=$2
             shift 2
             ;;
+        --bridged) bridged=yes; shift ;;
         --) shift; break ;;
         -*) echo "$0: unknown option $1" >&2; usage ;;
         *) break ;;
     esac
 done
 [[ $# -gt 0 ]] || usage
+[[ $bridged == no || $links -eq 1 ]] || { echo "$0: --bridged goes with one segment only" >&2; usage; }
 
 # Sets RANVO_SIMULATOR and RANVO_CLI, where they are unset, to the programs of the
 # build tree that holds COMMAND, or else of the first usual build folder that has
@@ -116,6 +128,7 @@ readonly prog_veth="rp$veth_tag"
 readonly dev_veth="rd$veth_tag"
 readonly prog2_veth="sp$veth_tag"
 readonly dev2_veth="sd$veth_tag"
+readonly bridge="rb$veth_tag"
 
 namespace_names() {
     local name _
@@ -219,6 +232,29 @@ if [[ $links -eq 2 ]]; then
 else
     # Nothing inherited may point a test at a segment this run does not have.
     unset RANVO_DEVICE_NETNS_2 RANVO_PROGRAM_ADDRESS_2 RANVO_DEVICE_ADDRESS_2
+fi
+
+if [[ $bridged == yes ]]; then
+    # The device side's veth becomes a port of a bridge that takes over its address
+    # and route; the second card's veth is the bridge's other port. The second pair's
+    # names are free: a bridged run has no second segment.
+    setup ip -n "$dev_ns" route del default
+    setup ip -n "$dev_ns" address flush dev "$dev_veth"
+    setup ip -n "$dev_ns" link add "$bridge" type bridge
+    setup ip -n "$dev_ns" link set "$dev_veth" master "$bridge"
+    setup ip link add "$prog2_veth" netns "$prog_ns" type veth peer name "$dev2_veth" netns "$dev_ns"
+    setup ip -n "$dev_ns" link set "$dev2_veth" master "$bridge"
+    setup ip -n "$dev_ns" link set "$dev2_veth" up
+    setup ip -n "$dev_ns" address add "$device_address/$prefix_length" dev "$bridge"
+    setup ip -n "$dev_ns" link set "$bridge" up
+    setup ip -n "$dev_ns" route add default via "$program_address" dev "$bridge"
+
+    # The program side keeps its one default route, via the first card.
+    setup ip -n "$prog_ns" address add "$second_card_address/$prefix_length" dev "$prog2_veth"
+    setup ip -n "$prog_ns" link set "$prog2_veth" up
+    export RANVO_SECOND_CARD_ADDRESS="$second_card_address"
+else
+    unset RANVO_SECOND_CARD_ADDRESS
 fi
 
 export RANVO_DEVICE_NETNS="$dev_ns"

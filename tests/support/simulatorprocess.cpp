@@ -41,6 +41,14 @@ std::optional<SimulatorProcess::Received> parseReceivedLine(QByteArrayView line)
     return received;
 }
 
+// "sent 100000", after a burst.
+std::optional<qint64> parseSentLine(QByteArrayView line)
+{
+    bool ok = false;
+    const qint64 count = line.startsWith("sent ") ? line.sliced(5).toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(count) : std::nullopt;
+}
+
 } // namespace
 
 SimulatorProcess::SimulatorProcess()
@@ -61,6 +69,7 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     m_errorOutput.clear();
     m_received.clear();
     m_lines.clear();
+    m_sentCounts.clear();
     m_ready = false;
     m_error.clear();
 
@@ -154,6 +163,12 @@ bool SimulatorProcess::waitForLine(const QByteArray &line, int timeoutMs)
     return QTest::qWaitFor([this, &line] { return lines().contains(line); }, timeoutMs);
 }
 
+QList<qint64> SimulatorProcess::sentCounts()
+{
+    received();
+    return m_sentCounts;
+}
+
 bool SimulatorProcess::command(const QString &line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -213,6 +228,8 @@ void SimulatorProcess::readOutput()
             m_ready = true;
         } else if (const std::optional<Received> datagram = parseReceivedLine(line)) {
             m_received.append(*datagram);
+        } else if (const std::optional<qint64> sent = parseSentLine(line)) {
+            m_sentCounts.append(*sent);
         } else {
             m_lines.append(line);
         }

@@ -44,6 +44,8 @@ public:
     QList<Received> received();
     // Processes events until at least `count` datagrams are logged or time runs out.
     bool waitForReceived(qsizetype count, int timeoutMs = 5000);
+    // With --burst: how many announcements each answer really sent ("sent N").
+    QList<qint64> sentCounts();
 
     // The simulator's other output lines so far, oldest first, such as
     // "power-cycled 02:00:00:00:00:01 10.0.0.7" after a control.
@@ -70,6 +72,7 @@ private:
     QByteArray m_errorOutput;
     QList<Received> m_received;
     QByteArrayList m_lines;
+    QList<qint64> m_sentCounts;
     bool m_ready = false;
     QString m_error;
 };

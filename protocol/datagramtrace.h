@@ -1,0 +1,17 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace Ranvo {
+
+// "ranvo.datagram": one debug line for every datagram the endpoint sends (per
+// interface) or receives, and for every received datagram it drops and why, with
+// the bytes in hex. Off unless switched on, e.g. by
+// QT_LOGGING_RULES="ranvo.datagram.debug=true"; the lines go wherever Qt's messages
+// go (standard error by default).
+Q_DECLARE_LOGGING_CATEGORY(lcDatagram)
+
+} // namespace Ranvo

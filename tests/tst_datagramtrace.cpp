@@ -1,0 +1,214 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// The "ranvo.datagram" trace: what a support case gets to see of the datagrams the
+// window and ranvo-setup send and receive, switched on the way Qt's logging is.
+
+#include "datagramendpoint.h"
+#include "datagramtrace.h"
+#include "devicedatagrams.h"
+#include "simulatorprocess.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMutex>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+namespace {
+
+constexpr int ProcessTimeoutMs = 30000;
+
+// A name made of the bytes a hostile device would use to drive a terminal.
+const QString ControlName = u"Caf\u00e9\u001b[31m\u009b\r\n"_s;
+const DeviceAnnouncement Device{ControlName, {10, 1, 2, 3}, 8080, {0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const QString DeviceArgument = ControlName + u",10.1.2.3,8080,02:00:00:00:00:01"_s;
+
+const QByteArray DiscoveryHex = "1b48454c4c4f1b";
+
+// Every message of the trace category, from whichever thread it came.
+class TraceCatcher
+{
+public:
+    TraceCatcher()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&TraceCatcher::handle);
+    }
+    ~TraceCatcher()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(TraceCatcher)
+
+    QStringList lines() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        TraceCatcher *catcher = s_current;
+        if (catcher && context.category && QByteArrayView(context.category) == "ranvo.datagram") {
+            const QMutexLocker lock(&catcher->m_mutex);
+            catcher->m_lines.append(message);
+            return;
+        }
+        if (catcher && catcher->m_previous)
+            catcher->m_previous(type, context, message);
+    }
+
+    static inline TraceCatcher *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// "name (index N)" of the interface that holds this address.
+QString interfaceWith(const QString &address)
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip() == QHostAddress(address))
+                return interface.name() + u" (index "_s + QString::number(interface.index()) + u')';
+        }
+    }
+    return {};
+}
+
+bool isPlainText(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+}
+
+} // namespace
+
+class TestDatagramTrace : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void tracesEveryDatagram();
+    void offUnlessSwitchedOn();
+    void cliTracesWithLoggingRules();
+};
+
+void TestDatagramTrace::initTestCase()
+{
+    if (!SimulatorProcess::inTestNamespace())
+        QSKIP("sends broadcasts: runs only inside the test network namespaces");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("RANVO_CLI")).isExecutable(), "RANVO_CLI names no program");
+    QVERIFY(!interfaceWith(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS")).isEmpty());
+}
+
+void TestDatagramTrace::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestDatagramTrace::tracesEveryDatagram()
+{
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
+    TraceCatcher trace;
+    QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
+    QVERIFY(lcDatagram().isDebugEnabled());
+    DatagramEndpoint endpoint;
+    QSignalSpy received(&endpoint, &DatagramEndpoint::datagramReceived);
+
+    QVERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
+    // Our own request heard back, and the device's announcement.
+    QTRY_COMPARE(received.size(), 2);
+    // Then, unasked: an empty datagram, and one longer than any the program takes.
+    const QString us = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
+    QVERIFY(simulator.command(u"send "_s + us + u":9100"_s));
+    QVERIFY(simulator.command(u"send "_s + us + u":9100 "_s + QString::fromLatin1(QByteArray(8193, 'a').toHex())));
+    QVERIFY(simulator.command(u"send "_s + us + u":9100 46414354"_s));
+    QTRY_COMPARE(received.size(), 4);
+    QCOMPARE(received[2].constFirst().toByteArray(), QByteArray());
+    QCOMPARE(received[3].constFirst().toByteArray(), QByteArray("FACT"));
+
+    const QString card = interfaceWith(us);
+    const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
+    const QStringList expected{
+        u"sent 7 bytes to 255.255.255.255:9100 via %1: %2"_s.arg(card, QLatin1StringView(DiscoveryHex)),
+        u"received 7 bytes from %1:9100 to 255.255.255.255 on %2: %3"_s.arg(us, card,
+                                                                             QLatin1StringView(DiscoveryHex)),
+        u"received 34 bytes from %1 to %2 on %3: %4"_s.arg(device, us, card,
+                                                            QLatin1StringView(BuildAnnouncement(Device).toHex())),
+        u"received 0 bytes from %1 to %2 on %3"_s.arg(device, us, card),
+        u"dropped a datagram of more than 8192 bytes from %1 to %2 on %3"_s.arg(device, us, card),
+        u"received 4 bytes from %1 to %2 on %3: 46414354"_s.arg(device, us, card),
+    };
+    const QStringList lines = trace.lines();
+    QCOMPARE(lines, expected);
+    for (const QString &line : lines)
+        QVERIFY2(isPlainText(line), line.toUtf8().toHex().constData());
+}
+
+void TestDatagramTrace::offUnlessSwitchedOn()
+{
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
+    TraceCatcher trace;
+    QVERIFY(!lcDatagram().isDebugEnabled());
+    QVERIFY(lcDatagram().isInfoEnabled());
+    DatagramEndpoint endpoint;
+    QSignalSpy received(&endpoint, &DatagramEndpoint::datagramReceived);
+
+    QVERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(trace.lines(), QStringList());
+}
+
+// ranvo-setup traces to standard error, and its listing on standard output stays as
+// it is without the trace.
+void TestDatagramTrace::cliTracesWithLoggingRules()
+{
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_LOGGING_RULES"_s, u"ranvo.datagram.debug=true"_s);
+    cli.setProcessEnvironment(environment);
+
+    cli.start(qEnvironmentVariable("RANVO_CLI"), {u"discover"_s, u"--format"_s, u"json"_s, u"--wait"_s, u"500"_s});
+
+    QVERIFY(cli.waitForFinished(ProcessTimeoutMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY2(out.startsWith("[") && out.contains("\"mac\": \"02:00:00:00:00:01\"") && !out.contains("ranvo.datagram"),
+             out.constData());
+    const QString us = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
+    const QString card = interfaceWith(us);
+    const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(u"ranvo.datagram: sent 7 bytes to 255.255.255.255:9100 via %1: %2"_s.arg(
+                 card, QLatin1StringView(DiscoveryHex))),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(u"ranvo.datagram: received 34 bytes from %1 to %2 on %3: %4"_s.arg(
+                 device, us, card, QLatin1StringView(BuildAnnouncement(Device).toHex()))),
+             qPrintable(lines.join(u'\n')));
+    for (const QString &line : lines)
+        QVERIFY2(isPlainText(line), line.toUtf8().toHex().constData());
+}
+
+QTEST_GUILESS_MAIN(TestDatagramTrace)
+#include "tst_datagramtrace.moc"

@@ -1,0 +1,284 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// A laptop whose wired and wireless cards sit on the same LAN: every request goes out
+// through both cards, so each device hears it twice, from two addresses, and answers
+// both. The window and ranvo-setup must still list each answer once and take each
+// acknowledgement once.
+
+#include "tform1.h"
+
+#include "datagramendpoint.h"
+#include "modalboxcatcher.h"
+#include "simulatorprocess.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+namespace {
+
+constexpr int ProcessTimeoutMs = 30000;
+// How long to wait for copies that must not be listed. They travel the same private
+// segment as the originals, microseconds apart.
+constexpr int QuietMs = 300;
+
+const QString DevDevice = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
+const QString TwoDevice = u"Two,10.1.2.4,8080,02:00:00:00:00:02"_s;
+const QString DevCsv = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
+const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02"_s;
+
+struct CliResult
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliResult runCli(const QStringList &arguments, const QString &loggingRules = {})
+{
+    QProcess process;
+    if (!loggingRules.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
+        process.setProcessEnvironment(environment);
+    }
+    process.start(qEnvironmentVariable("RANVO_CLI"), arguments);
+    CliResult result;
+    result.finished = process.waitForFinished(ProcessTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QStringList simulatorArguments(const QStringList &devices)
+{
+    QStringList arguments;
+    for (const QString &device : devices)
+        arguments << u"--device"_s << device;
+    return arguments;
+}
+
+QStringList listedNames(const TForm1 &form)
+{
+    QStringList names;
+    for (int row = 1; row < form.gridRowCount() && !form.cellText(row, DeviceGridModel::MacColumn).isEmpty(); ++row)
+        names.append(form.cellText(row, DeviceGridModel::NameColumn));
+    return names;
+}
+
+// Which of our addresses the devices heard the datagrams of this length from.
+QStringList sendersOf(SimulatorProcess &devices, qsizetype length)
+{
+    QStringList senders;
+    for (const SimulatorProcess::Received &datagram : devices.received()) {
+        if (datagram.bytes.size() == length)
+            senders.append(datagram.sender);
+    }
+    senders.sort();
+    return senders;
+}
+
+QStringList bothCards()
+{
+    QStringList addresses{qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"),
+                          qEnvironmentVariable("RANVO_SECOND_CARD_ADDRESS")};
+    addresses.sort();
+    return addresses;
+}
+
+} // namespace
+
+class TestSharedSegment : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void discoverListsEachAnswerOnce_data();
+    void discoverListsEachAnswerOnce();
+    void factoryDefaultsIsAcknowledgedOnce();
+
+    void cliDiscoverListsEachAnswerOnce_data();
+    void cliDiscoverListsEachAnswerOnce();
+    void cliCommandSucceedsOnce_data();
+    void cliCommandSucceedsOnce();
+    void traceTellsWhyTheCopyWasDropped();
+};
+
+void TestSharedSegment::initTestCase()
+{
+    if (!SimulatorProcess::inTestNamespace() || qEnvironmentVariableIsEmpty("RANVO_SECOND_CARD_ADDRESS"))
+        QSKIP("needs the test network with two cards on one segment (run-in-netns.sh --bridged)");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("RANVO_CLI")).isExecutable(), "RANVO_CLI names no program");
+}
+
+void TestSharedSegment::discoverListsEachAnswerOnce_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("csv");
+
+    QTest::newRow("two devices") << QStringList{DevDevice, TwoDevice} << QStringList{u"Dev"_s, u"Two"_s}
+                                 << QStringList{DevCsv, TwoCsv};
+    // The simulator plays one device twice: it answers every request twice.
+    QTest::newRow("a device that answers twice")
+        << QStringList{DevDevice, DevDevice, TwoDevice} << QStringList{u"Dev"_s, u"Dev"_s, u"Two"_s}
+        << QStringList{DevCsv, DevCsv, TwoCsv};
+}
+
+void TestSharedSegment::discoverListsEachAnswerOnce()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, names);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments(devices)), qPrintable(simulator.errorString()));
+    TForm1 form;
+    form.show();
+    const auto *endpoint = form.findChild<DatagramEndpoint *>(u"UDP"_s);
+    QVERIFY(endpoint);
+
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+
+    // The request reached the devices through both cards, and every answer came back
+    // twice; the second of each was dropped.
+    QVERIFY(simulator.waitForReceived(2));
+    QCOMPARE(sendersOf(simulator, 7), bothCards());
+    QTRY_COMPARE(listedNames(form).size(), names.size());
+    QTest::qWait(QuietMs);
+    QCOMPARE(listedNames(form), names);
+    QCOMPARE(endpoint->statistics().droppedEchoes, quint64(names.size()));
+}
+
+void TestSharedSegment::factoryDefaultsIsAcknowledgedOnce()
+{
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({DevDevice, TwoDevice})), qPrintable(simulator.errorString()));
+    TForm1 form;
+    form.show();
+    const auto *endpoint = form.findChild<DatagramEndpoint *>(u"UDP"_s);
+    QVERIFY(endpoint);
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QTRY_COMPARE(listedNames(form), (QStringList{u"Dev"_s, u"Two"_s}));
+    QTRY_COMPARE(endpoint->statistics().droppedEchoes, quint64(2));
+
+    ModalBoxCatcher boxes;
+    form.selectRow(1);
+    const quint64 echoesBefore = endpoint->statistics().droppedEchoes;
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+
+    // The device took the command from both cards and acknowledged both.
+    QVERIFY(simulator.waitForReceived(4));
+    QCOMPARE(sendersOf(simulator, 12), bothCards());
+    QTRY_COMPARE(boxes.count(), 1);
+    // A second acknowledgement would follow as soon as the first box is closed.
+    QTest::qWait(QuietMs);
+    QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
+    QCOMPARE(form.cellText(1, DeviceGridModel::NameColumn), u"* Dev"_s);
+    QCOMPARE(form.cellText(2, DeviceGridModel::NameColumn), u"Two"_s);
+    QCOMPARE(endpoint->statistics().droppedEchoes, echoesBefore + 1);
+}
+
+void TestSharedSegment::cliDiscoverListsEachAnswerOnce_data()
+{
+    discoverListsEachAnswerOnce_data();
+}
+
+void TestSharedSegment::cliDiscoverListsEachAnswerOnce()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, csv);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments(devices)), qPrintable(simulator.errorString()));
+
+    // Every answer and its copy are in well within the wait.
+    const CliResult result = runCli({u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, u"name,address,port,mac\n"_s + csv.join(u'\n') + u'\n');
+    QCOMPARE(sendersOf(simulator, 7), bothCards());
+}
+
+void TestSharedSegment::cliCommandSucceedsOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:01"_s}
+                                      << QByteArray("1b464143541b" "020000000001")
+                                      << u"Factory Defaults Set Successfully\n"_s;
+    QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:02"_s, u"10.9.8.7"_s}
+                                 << QByteArray("1b495020201b" "020000000002" "0a090807")
+                                 << u"IP Address has been changed successfully\n"_s;
+}
+
+void TestSharedSegment::cliCommandSucceedsOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, out);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({DevDevice, TwoDevice})), qPrintable(simulator.errorString()));
+
+    const CliResult result = runCli(arguments);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, out);
+    QVERIFY(simulator.waitForReceived(2));
+    const QByteArray command = QByteArray::fromHex(wire);
+    QCOMPARE(sendersOf(simulator, command.size()), bothCards());
+    for (const SimulatorProcess::Received &datagram : simulator.received())
+        QCOMPARE(datagram.bytes.toHex(), command.toHex());
+}
+
+// The trace of a discovery names the copy it dropped, with where it came in.
+void TestSharedSegment::traceTellsWhyTheCopyWasDropped()
+{
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({DevDevice})), qPrintable(simulator.errorString()));
+
+    const CliResult result =
+        runCli({u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s}, u"ranvo.datagram.debug=true"_s);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, u"name,address,port,mac\n"_s + DevCsv + u'\n');
+    const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
+    const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+    QStringList received;
+    QStringList dropped;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"ranvo.datagram: received 34 bytes from "_s + device))
+            received.append(line);
+        if (line.startsWith(u"ranvo.datagram: dropped those 34 bytes from "_s + device))
+            dropped.append(line);
+    }
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(dropped.size(), 1);
+    // The copy is the one sent to the other card's address.
+    const QString otherCard = received[1].section(u' ', 7, 7);
+    QVERIFY2(bothCards().contains(otherCard) && received[0].section(u' ', 7, 7) != otherCard,
+             qPrintable(received.join(u'\n')));
+    QVERIFY2(dropped[0].contains(u" to "_s + otherCard + u" on "_s), qPrintable(dropped[0]));
+    QVERIFY2(dropped[0].contains(u"the same datagram from the same sender came in through another"_s),
+             qPrintable(dropped[0]));
+}
+
+QTEST_MAIN(TestSharedSegment)
+#include "tst_sharedsegment.moc"
