@@ -30,8 +30,9 @@ constexpr int QuietMs = 300;
 
 const QString DevDevice = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
 const QString TwoDevice = u"Two,10.1.2.4,8080,02:00:00:00:00:02"_s;
-const QString DevCsv = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
-const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02"_s;
+// Both devices are outside the test segment, so neither is reachable from here.
+const QString DevCsv = u"Dev,10.1.2.3,80,02:00:00:00:00:01,false,false"_s;
+const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02,false,false"_s;
 
 struct CliResult
 {
@@ -207,7 +208,7 @@ void TestSharedSegment::cliDiscoverListsEachAnswerOnce()
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, u"name,address,port,mac\n"_s + csv.join(u'\n') + u'\n');
+    QCOMPARE(result.out, u"name,address,port,mac,conflict,reachable\n"_s + csv.join(u'\n') + u'\n');
     QCOMPARE(sendersOf(simulator, 7), bothCards());
 }
 
@@ -258,7 +259,7 @@ void TestSharedSegment::traceTellsWhyTheCopyWasDropped()
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, u"name,address,port,mac\n"_s + DevCsv + u'\n');
+    QCOMPARE(result.out, u"name,address,port,mac,conflict,reachable\n"_s + DevCsv + u'\n');
     const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
     const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
     QStringList received;
