@@ -3,6 +3,8 @@
 
 #include "devicegridmodel.h"
 
+#include "plaintext.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -47,11 +49,16 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    const QString &text = m_rows[index.row()][std::size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return m_rows[index.row()][std::size_t(index.column())];
+        return text;
+    case Qt::ToolTipRole: {
+        // Every tooltip leaves through here, as rich text that cannot hold markup.
+        const QString toolTip = Ranvo::RichTextFromPlain(text);
+        return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
+    }
     case Qt::AccessibleDescriptionRole:
         return m_headers[std::size_t(index.column())];
     default:

@@ -18,6 +18,10 @@
 // Rows added at the end reach the views in batches, at most about thirty times a
 // second: a burst of thousands of answers costs one layout per batch, not one per
 // row. The grid's own accessors (rows(), text()) always see every row at once.
+//
+// Every text a view gets from here is the grid's text as written. Tooltips are
+// handed out as rich text that shows exactly those characters, since a tooltip
+// would otherwise take a device name that looks like HTML for HTML.
 class DeviceGridModel : public QAbstractTableModel
 {
     Q_OBJECT

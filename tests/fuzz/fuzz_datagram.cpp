@@ -5,7 +5,8 @@
 // window: told apart by its length, an announcement decoded into the texts of a list
 // row and appended to the device list, an acknowledgement recognised. No socket and
 // no window: the same functions the window calls, with the rules it relies on
-// checked after each step.
+// checked after each step, down to what the list hands its views: tooltips that
+// show the texts as written.
 
 #include "devicedatagrams.h"
 #include "devicegridmodel.h"
@@ -14,11 +15,13 @@
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 
 using namespace Ranvo;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -46,6 +49,36 @@ void checkLocation(QStringView location, const DeviceAnnouncement &announcement)
         bool octetOk = false;
         check(octet.size() >= 1 && octet.size() <= 3 && octet.toUInt(&octetOk) == announcement.address[i]
               && octetOk);
+    }
+}
+
+// A tooltip is the text as rich text that holds no tag of the text's own: the
+// escaped text inside the one paragraph that makes it rich text.
+void checkToolTip(const QVariant &toolTip, const QString &text)
+{
+    if (text.isEmpty()) {
+        check(!toolTip.isValid());
+        return;
+    }
+    const QString rich = toolTip.toString();
+    const QString opening = u"<p style=\"white-space:pre-wrap\">"_s;
+    const QString closing = u"</p>"_s;
+    check(rich.startsWith(opening) && rich.endsWith(closing));
+    QString body = rich.sliced(opening.size(), rich.size() - opening.size() - closing.size());
+    check(!body.contains(u'<') && !body.contains(u'>'));
+    body.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+    check(body == text);
+}
+
+// What the views are handed for a listed row.
+void checkRowRoles(const DeviceGridModel &grid, int row)
+{
+    for (const auto column : {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
+        const QModelIndex index = grid.index(row, column);
+        const QString text = grid.text(row, column);
+        check(index.data(Qt::DisplayRole).toString() == text);
+        check(index.data(Qt::AccessibleTextRole).toString() == text);
+        checkToolTip(index.data(Qt::ToolTipRole), text);
     }
 }
 
@@ -77,6 +110,7 @@ void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcem
     grid.publishRows();
     check(grid.rowCount() == grid.rows());
     check(grid.index(last, DeviceGridModel::MacColumn).data().toString() == row.mac);
+    checkRowRoles(grid, last);
 }
 
 // The grid batches with a timer, which needs an application object to run on.
