@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,8 @@ namespace {
 constexpr int RowHeight = 18;
 constexpr int AcknowledgementTimeoutMs = 1000;
 constexpr std::array ColumnWidths{179, 113, 123};
+// Small, so that the address beside an address mark keeps as much room as it can.
+constexpr int MarkIconSize = 10;
 
 } // namespace
 
@@ -55,6 +58,10 @@ TForm1::TForm1(QWidget *parent)
     for (int column = 0; column < int(ColumnWidths.size()); ++column)
         header->resizeSection(column, ColumnWidths[std::size_t(column)]);
     m_grid.setRowCount(InitialRowCount - 1);
+    grid->setIconSize(QSize(MarkIconSize, MarkIconSize));
+    m_grid.setMarkIcons(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                        style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_grid.setLocalNetworks(LocalNetworks::current());
 
     m_copyRowAction.setShortcut(QKeySequence::Copy);
     m_copyRowAction.setShortcutContext(Qt::WidgetShortcut);
@@ -150,6 +157,8 @@ void TForm1::ClearDevices()
     m_grid.setRowCount(InitialRowCount - 1);
     ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
     NextRow = 1;
+    // Addresses are checked against this computer's networks as they are now.
+    m_grid.setLocalNetworks(LocalNetworks::current());
 
     // The selection stays where it was; on a row that went away it moves to the last.
     selectRow(std::clamp(selected, 1, InitialRowCount - 1));

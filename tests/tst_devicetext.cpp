@@ -117,6 +117,7 @@ private Q_SLOTS:
     void cellAndAccessibleTextsAreLiteral_data();
     void cellAndAccessibleTextsAreLiteral();
     void dialogShowsNameAsWritten();
+    void markedAddressShowsBesideItsIcon();
 
 private:
     QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
@@ -267,6 +268,40 @@ void TestDeviceText::dialogShowsNameAsWritten()
     QTest::mouseClick(m_form->findChild<QPushButton *>(u"Button3"_s), Qt::LeftButton);
     QCOMPARE(shown, name);
     QCOMPARE(format, Qt::PlainText);
+}
+
+void TestDeviceText::markedAddressShowsBesideItsIcon()
+{
+    // Devices that share an address are marked wherever this test runs, whatever
+    // this computer's own networks are.
+    const Ipv4Octets shared{10, 1, 1, 1};
+    const QModelIndex twinA = list(u"TwinA"_s, shared).siblingAtColumn(DeviceGridModel::LocationColumn);
+    QVERIFY(list(u"<i>TwinB</i>"_s, shared).isValid());
+    QVERIFY(twinA.data(Qt::DecorationRole).isValid());
+
+    // The icon is drawn, and the address beside it whole.
+    TextRecorder painted(grid()->viewport()->size());
+    grid()->viewport()->render(&painted, QPoint(), QRegion(grid()->visualRect(twinA)));
+    QVERIFY(painted.drewPixmap());
+    QCOMPARE(painted.texts(), QStringList{u"10.1.1.1:80"_s});
+
+    // The words under the icon name the other devices as they call themselves. (A
+    // line on this computer's networks may follow, depending on where this runs.)
+    CellToolTip tip = hover(twinA);
+    QVERIFY(tip.shown);
+    QCOMPARE(tip.rendered.split(u'\n').mid(0, 2),
+             (QStringList{u"10.1.1.1:80"_s, u"Address also used by <i>TwinB</i> (02:52:00:00:00:02)"_s}));
+    QVERIFY(!tip.hasImage);
+    QVERIFY(HideToolTip());
+
+    // An address too long for the cell beside its icon is shown whole on the
+    // tooltip's first line.
+    const QModelIndex longest = list(u"Long"_s, shared, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
+    tip = hover(longest);
+    QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"10.1.1.1:65535"_s);
+    const QModelIndex widest = list(u"Wide"_s, {255, 255, 255, 255}, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
+    tip = hover(widest);
+    QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"255.255.255.255:65535"_s);
 }
 
 QTEST_MAIN(TestDeviceText)

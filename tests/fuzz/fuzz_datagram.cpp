@@ -6,11 +6,12 @@
 // row and appended to the device list, an acknowledgement recognised. No socket and
 // no window: the same functions the window calls, with the rules it relies on
 // checked after each step, down to what the list hands its views: tooltips that
-// show the texts as written.
+// show the texts as written, and address marks that agree with the list.
 
 #include "devicedatagrams.h"
 #include "devicegridmodel.h"
 #include "devicerow.h"
+#include "localnetworks.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -28,6 +29,15 @@ namespace {
 // Rows are appended as the window appends them; the list is emptied now and then so
 // that a long run does not measure its own memory.
 constexpr int MaxRows = 256;
+
+// This computer, as the list is told of it: 10.1.2.3 in 10.0.0.0/8, and loopback.
+constexpr Ipv4Octets OwnAddress{10, 1, 2, 3};
+constexpr Ipv4Octets Loopback{127, 0, 0, 1};
+
+LocalNetworks ownNetworks()
+{
+    return LocalNetworks({{PackedAddress(OwnAddress), 0xFF000000, false}, {PackedAddress(Loopback), 0xFF000000, true}});
+}
 
 void check(bool condition)
 {
@@ -70,16 +80,29 @@ void checkToolTip(const QVariant &toolTip, const QString &text)
     check(body == text);
 }
 
-// What the views are handed for a listed row.
-void checkRowRoles(const DeviceGridModel &grid, int row)
+// What the views are handed for a listed row, and its address marks against a
+// count made the slow way.
+void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncement &announcement)
 {
     for (const auto column : {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
         const QModelIndex index = grid.index(row, column);
         const QString text = grid.text(row, column);
         check(index.data(Qt::DisplayRole).toString() == text);
         check(index.data(Qt::AccessibleTextRole).toString() == text);
-        checkToolTip(index.data(Qt::ToolTipRole), text);
+        const QStringList notes = column == DeviceGridModel::LocationColumn ? grid.addressNotes(row) : QStringList();
+        checkToolTip(index.data(Qt::ToolTipRole), notes.isEmpty() ? text : text + u'\n' + notes.join(u'\n'));
     }
+
+    int sharing = 0;
+    for (int other = 0; other < grid.rows(); ++other)
+        sharing += AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn)) == announcement.address;
+    const DeviceGridModel::AddressMarks marks = grid.addressMarks(row);
+    check(sharing >= 1);
+    check(marks.testFlag(DeviceGridModel::AddressMark::SharedWithDevice) == (sharing > 1));
+    check(marks.testFlag(DeviceGridModel::AddressMark::OwnAddress)
+          == (announcement.address == OwnAddress || announcement.address == Loopback));
+    check(marks.testFlag(DeviceGridModel::AddressMark::Unreachable) == (announcement.address[0] != 10));
+    check(grid.addressNotes(row).isEmpty() == (marks.toInt() == 0));
 }
 
 void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcement, QByteArrayView datagram)
@@ -110,7 +133,7 @@ void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcem
     grid.publishRows();
     check(grid.rowCount() == grid.rows());
     check(grid.index(last, DeviceGridModel::MacColumn).data().toString() == row.mac);
-    checkRowRoles(grid, last);
+    checkRowRoles(grid, last, announcement);
 }
 
 // The grid batches with a timer, which needs an application object to run on.
@@ -129,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     [[maybe_unused]] static QCoreApplication &app = application();
     static DeviceGridModel grid;
+    static const bool networksSet = (grid.setLocalNetworks(ownNetworks()), true);
+    check(networksSet);
     const QByteArrayView datagram(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // In the window's order: an announcement is tried first, then an acknowledgement.
