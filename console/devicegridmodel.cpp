@@ -65,8 +65,7 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return m_rows[row][column];
     case Qt::ToolTipRole: {
-        // Every tooltip leaves through here, as rich text that cannot hold markup.
-        const QString toolTip = RichTextFromPlain(toolTipText(row, column));
+        const QString toolTip = this->toolTip(row, column);
         return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
     }
     case Qt::AccessibleDescriptionRole:
@@ -310,13 +309,20 @@ void DeviceGridModel::noteMarksChanged(int row)
         m_publishTimer.start();
 }
 
-QString DeviceGridModel::toolTipText(int row, Column column) const
+QString DeviceGridModel::toolTip(int row, Column column) const
 {
+    // Every tooltip is made here, of rich text that cannot hold markup: the cell's
+    // text, then what its marks mean, each line in one piece but the long
+    // explanation of an address out of reach, which may wrap.
     const QString &text = m_rows[row][column];
+    QString toolTip = RichTextFromPlain(text);
     if (column != LocationColumn)
-        return text;
-    const QStringList notes = addressNotes(row);
-    return notes.isEmpty() ? text : text + u'\n' + notes.join(u'\n');
+        return toolTip;
+    QStringList notes = addressNotes(row);
+    const QString explanation = addressMarks(row) & AddressMark::Unreachable ? notes.takeLast() : QString();
+    for (const QString &note : std::as_const(notes))
+        toolTip += RichTextFromPlain(note);
+    return toolTip + RichTextFromPlain(explanation, LineWrap::AtSpaces);
 }
 
 QString DeviceGridModel::accessibleDescription(int row, Column column) const

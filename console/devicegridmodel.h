@@ -99,7 +99,7 @@ private:
     void listAddress(int row);
     void unlistAddress(int row);
     void noteMarksChanged(int row);
-    QString toolTipText(int row, Column column) const;
+    QString toolTip(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
 
     QList<Texts> m_rows;

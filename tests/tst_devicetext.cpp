@@ -167,6 +167,7 @@ void TestDeviceText::toolTipShowsNameAsWritten_data()
     QTest::newRow("spaces kept") << u"  two  spaces  "_s;
     QTest::newRow("line break byte") << u"first\nsecond"_s;
     QTest::newRow("Latin-1") << u"Caf\u00e9 \u00bbR\u00e9seau\u00ab"_s;
+    QTest::newRow("longest plain name") << u"Warehouse North Dock2"_s;
 }
 
 void TestDeviceText::toolTipShowsNameAsWritten()
@@ -180,6 +181,8 @@ void TestDeviceText::toolTipShowsNameAsWritten()
     QVERIFY(tip.shown);
     QCOMPARE(tip.rendered, name);
     QVERIFY(!tip.hasImage);
+    // In one piece, as the cell shows it: broken only where the name has a break.
+    QCOMPARE(tip.lines, int(name.count(u'\n')) + 1);
 }
 
 void TestDeviceText::toolTipLoadsNothingANameNames()

@@ -62,22 +62,29 @@ void checkLocation(QStringView location, const DeviceAnnouncement &announcement)
     }
 }
 
-// A tooltip is the text as rich text that holds no tag of the text's own: the
-// escaped text inside the one paragraph that makes it rich text.
+// A tooltip is the text as rich text that holds no tag of the text's own: one or
+// more blocks, each of them escaped text.
 void checkToolTip(const QVariant &toolTip, const QString &text)
 {
     if (text.isEmpty()) {
         check(!toolTip.isValid());
         return;
     }
-    const QString rich = toolTip.toString();
-    const QString opening = u"<p style=\"white-space:pre-wrap\">"_s;
-    const QString closing = u"</p>"_s;
-    check(rich.startsWith(opening) && rich.endsWith(closing));
-    QString body = rich.sliced(opening.size(), rich.size() - opening.size() - closing.size());
-    check(!body.contains(u'<') && !body.contains(u'>'));
-    body.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
-    check(body == text);
+    QString rich = toolTip.toString();
+    QStringList blocks;
+    const QString closing = u"</div>"_s;
+    while (!rich.isEmpty()) {
+        const qsizetype opened = rich.indexOf(u'>') + 1;
+        const qsizetype closed = rich.indexOf(closing);
+        const QString opening = rich.first(opened);
+        check(opening == u"<div style=\"white-space:pre\">" || opening == u"<div style=\"white-space:pre-wrap\">");
+        check(closed >= opened);
+        QString body = rich.sliced(opened, closed - opened);
+        check(!body.contains(u'<') && !body.contains(u'>'));
+        blocks << body.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+        rich.remove(0, closed + closing.size());
+    }
+    check(blocks.join(u'\n') == text);
 }
 
 // What the views are handed for a listed row, and its address marks against a

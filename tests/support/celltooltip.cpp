@@ -52,6 +52,7 @@ CellToolTip ShowCellToolTip(QAbstractItemView &view, const QModelIndex &index)
         return tip;
     tip.shown = true;
     tip.text = label->text();
+    tip.lines = label->contentsRect().height() / label->fontMetrics().lineSpacing();
     tip.richText = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip.text));
     if (!tip.richText) {

@@ -18,6 +18,7 @@ struct CellToolTip
     bool richText = false; // whether the label reads it as rich text
     QString rendered;      // the characters the label shows
     bool hasImage = false; // whether the label would show (and so load) an image
+    int lines = 0;         // text lines the label has room for, as laid out
 };
 
 CellToolTip ShowCellToolTip(QAbstractItemView &view, const QModelIndex &index);
