@@ -3,13 +3,18 @@
 
 #include "devicegridmodel.h"
 
+#include "plaintext.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
+using namespace Ranvo;
 
 namespace {
 
 constexpr int PublishIntervalMs = 33;
+// Beyond this many, the devices that share an address are counted, not named.
+constexpr int MaxNamedSharers = 3;
 
 QString tabSeparatedLine(const std::array<QString, DeviceGridModel::ColumnCount> &texts)
 {
@@ -21,6 +26,12 @@ QString tabSeparatedLine(const std::array<QString, DeviceGridModel::ColumnCount>
             fields << text;
     }
     return fields.join(u'\t') + u'\n';
+}
+
+const QList<int> &markRoles()
+{
+    static const QList<int> roles{Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole};
+    return roles;
 }
 
 } // namespace
@@ -47,13 +58,30 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    const int row = index.row();
+    const auto column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return m_rows[index.row()][std::size_t(index.column())];
+        return m_rows[row][column];
+    case Qt::ToolTipRole: {
+        const QString toolTip = this->toolTip(row, column);
+        return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
+    }
     case Qt::AccessibleDescriptionRole:
-        return m_headers[std::size_t(index.column())];
+        return accessibleDescription(row, column);
+    case Qt::DecorationRole: {
+        if (column != LocationColumn)
+            return {};
+        const AddressMarks marks = addressMarks(row);
+        QIcon icon;
+        if (marks & (AddressMark::SharedWithDevice | AddressMark::OwnAddress))
+            icon = m_conflictIcon;
+        else if (marks & AddressMark::Unreachable)
+            icon = m_unreachableIcon;
+        // A null icon would still take room beside the text.
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     default:
         return {};
     }
@@ -92,6 +120,9 @@ Qt::ItemFlags DeviceGridModel::flags(const QModelIndex &index) const
 
 void DeviceGridModel::setRowCount(int rows)
 {
+    rows = std::max(rows, 0);
+    for (int row = rows; row < this->rows(); ++row)
+        unlistAddress(row);
     // Rows the views know of go at once; new rows wait for the next batch.
     if (rows < m_publishedRows) {
         beginRemoveRows({}, rows, m_publishedRows - 1);
@@ -108,6 +139,12 @@ void DeviceGridModel::setRowCount(int rows)
 void DeviceGridModel::publishRows()
 {
     m_publishTimer.stop();
+    // Marks first, while the row numbers still mean the rows they were noted for.
+    const int lastMarked = std::min(m_marksChangedLast, m_publishedRows - 1);
+    if (m_marksChangedFirst >= 0 && m_marksChangedFirst <= lastMarked)
+        Q_EMIT dataChanged(index(m_marksChangedFirst, LocationColumn), index(lastMarked, LocationColumn), markRoles());
+    m_marksChangedFirst = m_marksChangedLast = -1;
+
     if (rows() <= m_publishedRows)
         return;
     beginInsertRows({}, m_publishedRows, rows() - 1);
@@ -126,20 +163,26 @@ void DeviceGridModel::setText(int row, Column column, const QString &text)
 {
     if (row < 0 || row >= rows())
         return;
+    if (column == LocationColumn)
+        unlistAddress(row);
     m_rows[row][column] = text;
+    if (column == LocationColumn)
+        listAddress(row);
     if (row < m_publishedRows) {
         const QModelIndex changed = index(row, column);
-        Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+        Q_EMIT dataChanged(changed, changed);
     }
 }
 
-void DeviceGridModel::setRow(int row, const Ranvo::DeviceRow &device)
+void DeviceGridModel::setRow(int row, const DeviceRow &device)
 {
     if (row < 0 || row >= rows())
         return;
+    unlistAddress(row);
     m_rows[row] = {device.name, device.location, device.mac};
+    listAddress(row);
     if (row < m_publishedRows)
-        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 void DeviceGridModel::clearRow(int row)
@@ -155,4 +198,138 @@ QString DeviceGridModel::tabSeparated(int first, int last, bool withHeader) cons
     for (int row = std::max(first, 0); row <= std::min(last, rows() - 1); ++row)
         text += tabSeparatedLine(m_rows[row]);
     return text;
+}
+
+void DeviceGridModel::setLocalNetworks(LocalNetworks networks)
+{
+    m_localNetworks = std::move(networks);
+    if (m_publishedRows > 0)
+        Q_EMIT dataChanged(index(0, LocationColumn), index(m_publishedRows - 1, LocationColumn), markRoles());
+}
+
+void DeviceGridModel::setMarkIcons(const QIcon &conflict, const QIcon &unreachable)
+{
+    m_conflictIcon = conflict;
+    m_unreachableIcon = unreachable;
+    if (m_publishedRows > 0)
+        Q_EMIT dataChanged(index(0, LocationColumn), index(m_publishedRows - 1, LocationColumn),
+                           {Qt::DecorationRole});
+}
+
+DeviceGridModel::AddressMarks DeviceGridModel::addressMarks(int row) const
+{
+    const std::optional<Ipv4Octets> address = rowAddress(row);
+    if (!address)
+        return {};
+    AddressMarks marks;
+    if (m_addressUses.value(PackedAddress(*address)).rows > 1)
+        marks |= AddressMark::SharedWithDevice;
+    if (m_localNetworks && m_localNetworks->isOwnAddress(*address))
+        marks |= AddressMark::OwnAddress;
+    if (m_localNetworks && !m_localNetworks->reaches(*address))
+        marks |= AddressMark::Unreachable;
+    return marks;
+}
+
+QStringList DeviceGridModel::addressNotes(int row) const
+{
+    const AddressMarks marks = addressMarks(row);
+    QStringList notes;
+    if (marks & AddressMark::OwnAddress)
+        notes << tr("Address also used by this computer");
+    if (marks & AddressMark::SharedWithDevice) {
+        const std::optional<Ipv4Octets> address = rowAddress(row);
+        const int others = m_addressUses.value(PackedAddress(*address)).rows - 1;
+        if (others > MaxNamedSharers) {
+            notes << tr("Address also used by %1 other listed devices").arg(others);
+        } else {
+            // Only read when asked for, so the list is searched here rather than
+            // every row being tracked by name.
+            int named = 0;
+            for (int other = 0; other < rows() && named < others; ++other) {
+                if (other == row || rowAddress(other) != address)
+                    continue;
+                const QString &name = m_rows[other][NameColumn];
+                const QString &mac = m_rows[other][MacColumn];
+                notes << tr("Address also used by %1").arg(name.isEmpty() ? mac : u"%1 (%2)"_s.arg(name, mac));
+                ++named;
+            }
+        }
+    }
+    if (marks & AddressMark::Unreachable)
+        notes << tr("Not in this computer's networks: its web page cannot be opened from here until it has an "
+                    "address in one of them; Set IP Address reaches it anyway");
+    return notes;
+}
+
+std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
+{
+    if (row < 0 || row >= rows())
+        return std::nullopt;
+    return AddressFromLocation(m_rows[row][LocationColumn]);
+}
+
+void DeviceGridModel::listAddress(int row)
+{
+    const std::optional<Ipv4Octets> address = rowAddress(row);
+    if (!address)
+        return;
+    AddressUse &use = m_addressUses[PackedAddress(*address)];
+    // The row that had the address to itself is now marked too.
+    if (use.rows == 1)
+        noteMarksChanged(use.rowXor);
+    ++use.rows;
+    use.rowXor ^= row;
+}
+
+void DeviceGridModel::unlistAddress(int row)
+{
+    const std::optional<Ipv4Octets> address = rowAddress(row);
+    if (!address)
+        return;
+    const auto use = m_addressUses.find(PackedAddress(*address));
+    if (use == m_addressUses.end())
+        return;
+    --use->rows;
+    use->rowXor ^= row;
+    if (use->rows == 0)
+        m_addressUses.erase(use);
+    else if (use->rows == 1)
+        noteMarksChanged(use->rowXor); // has its address to itself again
+}
+
+void DeviceGridModel::noteMarksChanged(int row)
+{
+    // A row the views have not seen yet is read whole when it is published.
+    if (row >= m_publishedRows)
+        return;
+    m_marksChangedFirst = m_marksChangedFirst < 0 ? row : std::min(m_marksChangedFirst, row);
+    m_marksChangedLast = std::max(m_marksChangedLast, row);
+    if (!m_publishTimer.isActive())
+        m_publishTimer.start();
+}
+
+QString DeviceGridModel::toolTip(int row, Column column) const
+{
+    // Every tooltip is made here, of rich text that cannot hold markup: the cell's
+    // text, then what its marks mean, each line in one piece but the long
+    // explanation of an address out of reach, which may wrap.
+    const QString &text = m_rows[row][column];
+    QString toolTip = RichTextFromPlain(text);
+    if (column != LocationColumn)
+        return toolTip;
+    QStringList notes = addressNotes(row);
+    const QString explanation = addressMarks(row) & AddressMark::Unreachable ? notes.takeLast() : QString();
+    for (const QString &note : std::as_const(notes))
+        toolTip += RichTextFromPlain(note);
+    return toolTip + RichTextFromPlain(explanation, LineWrap::AtSpaces);
+}
+
+QString DeviceGridModel::accessibleDescription(int row, Column column) const
+{
+    const QString &header = m_headers[std::size_t(column)];
+    if (column != LocationColumn)
+        return header;
+    const QStringList notes = addressNotes(row);
+    return notes.isEmpty() ? header : header + u'\n' + notes.join(u'\n');
 }

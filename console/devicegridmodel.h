@@ -4,12 +4,16 @@
 #pragma once
 
 #include "devicerow.h"
+#include "localnetworks.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 // The text grid behind the device list: three columns of plain text, any number of
 // rows, empty rows included. Its texts are the only record of a discovered device.
@@ -18,12 +22,28 @@
 // Rows added at the end reach the views in batches, at most about thirty times a
 // second: a burst of thousands of answers costs one layout per batch, not one per
 // row. The grid's own accessors (rows(), text()) always see every row at once.
+//
+// Every text a view gets from here is the grid's text as written. Tooltips are
+// handed out as rich text that shows exactly those characters, since a tooltip
+// would otherwise take a device name that looks like HTML for HTML.
+//
+// An address cell carries a mark, an icon with words in its tooltip and accessible
+// description, when the address is also another listed row's or this computer's,
+// or when it lies outside this computer's networks. Marks are read from the texts:
+// what is written into the grid is all they know.
 class DeviceGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
     enum Column { NameColumn, LocationColumn, MacColumn, ColumnCount };
+
+    enum class AddressMark {
+        SharedWithDevice = 0x1, // another listed row has the same address
+        OwnAddress = 0x2,       // one of this computer's addresses
+        Unreachable = 0x4,      // in none of this computer's networks
+    };
+    Q_DECLARE_FLAGS(AddressMarks, AddressMark)
 
     explicit DeviceGridModel(QObject *parent = nullptr);
 
@@ -38,7 +58,8 @@ public:
     int rows() const { return int(m_rows.size()); }
     // Grows with empty rows or drops rows from the end.
     void setRowCount(int rows);
-    // Tells the views about rows still waiting for the next batch.
+    // Tells the views about rows still waiting for the next batch, and about marks
+    // that changed on rows they already show.
     void publishRows();
 
     QString text(int row, Column column) const;
@@ -48,14 +69,51 @@ public:
 
     // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
     // paste them: a text holding a tab, a line break or a quote is put in quotes,
-    // with its quotes doubled. The header line comes first when asked for.
+    // with its quotes doubled. The header line comes first when asked for. Marks
+    // are not part of a row's texts and are not copied.
     QString tabSeparated(int first, int last, bool withHeader) const;
+
+    // This computer's addresses and networks, as the window last looked them up.
+    // Until it is given, only addresses shared between rows are marked.
+    void setLocalNetworks(Ranvo::LocalNetworks networks);
+    // The icon of an address cell that shares its address, and the one of an address
+    // that is only out of reach.
+    void setMarkIcons(const QIcon &conflict, const QIcon &unreachable);
+
+    AddressMarks addressMarks(int row) const;
+    // What the marks mean, in words, one line each; empty for an unmarked row.
+    QStringList addressNotes(int row) const;
 
 private:
     using Texts = std::array<QString, ColumnCount>;
+
+    // How many rows list an address, and the XOR of their row numbers: once only one
+    // row is left, that is its number, with no search through the list.
+    struct AddressUse
+    {
+        int rows = 0;
+        int rowXor = 0;
+    };
+
+    std::optional<Ranvo::Ipv4Octets> rowAddress(int row) const;
+    void listAddress(int row);
+    void unlistAddress(int row);
+    void noteMarksChanged(int row);
+    QString toolTip(int row, Column column) const;
+    QString accessibleDescription(int row, Column column) const;
 
     QList<Texts> m_rows;
     int m_publishedRows = 0; // what the views have been told
     QTimer m_publishTimer;
     Texts m_headers;
+
+    QHash<quint32, AddressUse> m_addressUses; // packed address -> rows listing it
+    std::optional<Ranvo::LocalNetworks> m_localNetworks;
+    QIcon m_conflictIcon;
+    QIcon m_unreachableIcon;
+    // Published rows whose marks changed since the views last heard of it.
+    int m_marksChangedFirst = -1;
+    int m_marksChangedLast = -1;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DeviceGridModel::AddressMarks)

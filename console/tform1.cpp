@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ constexpr int RowHeight = 18;
 constexpr int AcknowledgementTimeoutMs = 1000;
 constexpr std::array ColumnWidths{179, 113, 123};
 constexpr QSize PowerCycleNoticeSize{179, 13};
+// Small, so that the address beside an address mark keeps as much room as it can.
+constexpr int MarkIconSize = 10;
 
 } // namespace
 
@@ -70,6 +73,10 @@ TForm1::TForm1(QWidget *parent)
     for (int column = 0; column < int(ColumnWidths.size()); ++column)
         header->resizeSection(column, ColumnWidths[std::size_t(column)]);
     m_grid.setRowCount(InitialRowCount - 1);
+    grid->setIconSize(QSize(MarkIconSize, MarkIconSize));
+    m_grid.setMarkIcons(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                        style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_grid.setLocalNetworks(LocalNetworks::current());
 
     m_copyRowAction.setShortcut(QKeySequence::Copy);
     m_copyRowAction.setShortcutContext(Qt::WidgetShortcut);
@@ -165,6 +172,8 @@ void TForm1::ClearDevices()
     m_grid.setRowCount(InitialRowCount - 1);
     ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
     NextRow = 1;
+    // Addresses are checked against this computer's networks as they are now.
+    m_grid.setLocalNetworks(LocalNetworks::current());
 
     // The selection stays where it was; on a row that went away it moves to the last.
     selectRow(std::clamp(selected, 1, InitialRowCount - 1));

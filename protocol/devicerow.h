@@ -37,4 +37,8 @@ MacAddress MacFromText(QStringView text);
 // by the device whose MAC it names, so a guessed byte could reach the wrong one.
 std::optional<MacAddress> ParseMac(QStringView text);
 
+// The address in a row's location text, written as DeviceRowFromAnnouncement writes
+// it ("192.168.1.20:80"). Any other text, an empty row's among them, has none.
+std::optional<Ipv4Octets> AddressFromLocation(QStringView location);
+
 } // namespace Ranvo

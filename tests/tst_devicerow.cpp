@@ -17,6 +17,8 @@ private Q_SLOTS:
     void rowTexts();
     void macFromText_data();
     void macFromText();
+    void addressFromLocation_data();
+    void addressFromLocation();
 };
 
 void TestDeviceRow::rowTexts_data()
@@ -72,6 +74,40 @@ void TestDeviceRow::macFromText()
     QFETCH(QString, text);
     QFETCH(MacAddress, mac);
     QCOMPARE(MacFromText(text), mac);
+}
+
+void TestDeviceRow::addressFromLocation_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<std::optional<Ipv4Octets>>("address");
+
+    using Address = std::optional<Ipv4Octets>;
+    QTest::newRow("Lab") << u"10.1.2.3:8080"_s << Address{{10, 1, 2, 3}};
+    QTest::newRow("smallest") << u"0.0.0.0:0"_s << Address{{0, 0, 0, 0}};
+    QTest::newRow("largest") << u"255.255.255.255:65535"_s << Address{{255, 255, 255, 255}};
+    QTest::newRow("empty row") << QString() << Address{};
+    QTest::newRow("no port") << u"10.1.2.3"_s << Address{};
+    QTest::newRow("empty port") << u"10.1.2.3:"_s << Address{};
+    QTest::newRow("port too large") << u"10.1.2.3:65536"_s << Address{};
+    QTest::newRow("octet too large") << u"10.1.2.256:80"_s << Address{};
+    QTest::newRow("four digits") << u"10.1.2.1000:80"_s << Address{};
+    QTest::newRow("three octets") << u"10.1.2:80"_s << Address{};
+    QTest::newRow("five octets") << u"10.1.2.3.4:80"_s << Address{};
+    QTest::newRow("empty octet") << u"10..2.3:80"_s << Address{};
+    QTest::newRow("sign") << u"+10.1.2.3:80"_s << Address{};
+    QTest::newRow("trailing text") << u"10.1.2.3:80 "_s << Address{};
+    QTest::newRow("marked name in the wrong column") << u"* 10.1.2.3:80"_s << Address{};
+    QTest::newRow("non-ASCII digits") << u"\u0661\u0660.1.2.3:80"_s << Address{};
+}
+
+void TestDeviceRow::addressFromLocation()
+{
+    QFETCH(QString, location);
+    QFETCH(std::optional<Ipv4Octets>, address);
+    QCOMPARE(AddressFromLocation(location), address);
+    // Every text the list writes reads back as the address it was written from.
+    if (address)
+        QCOMPARE(AddressFromLocation(DeviceRowFromAnnouncement({{}, *address, 80, {}}).location), address);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceRow)

@@ -5,26 +5,39 @@
 // window: told apart by its length, an announcement decoded into the texts of a list
 // row and appended to the device list, an acknowledgement recognised. No socket and
 // no window: the same functions the window calls, with the rules it relies on
-// checked after each step.
+// checked after each step, down to what the list hands its views: tooltips that
+// show the texts as written, and address marks that agree with the list.
 
 #include "devicedatagrams.h"
 #include "devicegridmodel.h"
 #include "devicerow.h"
+#include "localnetworks.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 
 using namespace Ranvo;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // Rows are appended as the window appends them; the list is emptied now and then so
 // that a long run does not measure its own memory.
 constexpr int MaxRows = 256;
+
+// This computer, as the list is told of it: 10.1.2.3 in 10.0.0.0/8, and loopback.
+constexpr Ipv4Octets OwnAddress{10, 1, 2, 3};
+constexpr Ipv4Octets Loopback{127, 0, 0, 1};
+
+LocalNetworks ownNetworks()
+{
+    return LocalNetworks({{PackedAddress(OwnAddress), 0xFF000000, false}, {PackedAddress(Loopback), 0xFF000000, true}});
+}
 
 void check(bool condition)
 {
@@ -47,6 +60,56 @@ void checkLocation(QStringView location, const DeviceAnnouncement &announcement)
         check(octet.size() >= 1 && octet.size() <= 3 && octet.toUInt(&octetOk) == announcement.address[i]
               && octetOk);
     }
+}
+
+// A tooltip is the text as rich text that holds no tag of the text's own: one or
+// more blocks, each of them escaped text.
+void checkToolTip(const QVariant &toolTip, const QString &text)
+{
+    if (text.isEmpty()) {
+        check(!toolTip.isValid());
+        return;
+    }
+    QString rich = toolTip.toString();
+    QStringList blocks;
+    const QString closing = u"</div>"_s;
+    while (!rich.isEmpty()) {
+        const qsizetype opened = rich.indexOf(u'>') + 1;
+        const qsizetype closed = rich.indexOf(closing);
+        const QString opening = rich.first(opened);
+        check(opening == u"<div style=\"white-space:pre\">" || opening == u"<div style=\"white-space:pre-wrap\">");
+        check(closed >= opened);
+        QString body = rich.sliced(opened, closed - opened);
+        check(!body.contains(u'<') && !body.contains(u'>'));
+        blocks << body.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+        rich.remove(0, closed + closing.size());
+    }
+    check(blocks.join(u'\n') == text);
+}
+
+// What the views are handed for a listed row, and its address marks against a
+// count made the slow way.
+void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncement &announcement)
+{
+    for (const auto column : {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
+        const QModelIndex index = grid.index(row, column);
+        const QString text = grid.text(row, column);
+        check(index.data(Qt::DisplayRole).toString() == text);
+        check(index.data(Qt::AccessibleTextRole).toString() == text);
+        const QStringList notes = column == DeviceGridModel::LocationColumn ? grid.addressNotes(row) : QStringList();
+        checkToolTip(index.data(Qt::ToolTipRole), notes.isEmpty() ? text : text + u'\n' + notes.join(u'\n'));
+    }
+
+    int sharing = 0;
+    for (int other = 0; other < grid.rows(); ++other)
+        sharing += AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn)) == announcement.address;
+    const DeviceGridModel::AddressMarks marks = grid.addressMarks(row);
+    check(sharing >= 1);
+    check(marks.testFlag(DeviceGridModel::AddressMark::SharedWithDevice) == (sharing > 1));
+    check(marks.testFlag(DeviceGridModel::AddressMark::OwnAddress)
+          == (announcement.address == OwnAddress || announcement.address == Loopback));
+    check(marks.testFlag(DeviceGridModel::AddressMark::Unreachable) == (announcement.address[0] != 10));
+    check(grid.addressNotes(row).isEmpty() == (marks.toInt() == 0));
 }
 
 void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcement, QByteArrayView datagram)
@@ -77,6 +140,7 @@ void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcem
     grid.publishRows();
     check(grid.rowCount() == grid.rows());
     check(grid.index(last, DeviceGridModel::MacColumn).data().toString() == row.mac);
+    checkRowRoles(grid, last, announcement);
 }
 
 // The grid batches with a timer, which needs an application object to run on.
@@ -95,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     [[maybe_unused]] static QCoreApplication &app = application();
     static DeviceGridModel grid;
+    static const bool networksSet = (grid.setLocalNetworks(ownNetworks()), true);
+    check(networksSet);
     const QByteArrayView datagram(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // In the window's order: an announcement is tried first, then an acknowledgement.

@@ -1,0 +1,311 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+#include "tform1.h"
+
+#include "celltooltip.h"
+#include "modalboxcatcher.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextItem>
+
+using namespace Qt::StringLiterals;
+using namespace Ranvo;
+
+namespace {
+
+// An announcement as a device sends it: the name as Latin-1, cut at 21 characters.
+QByteArray announcement(const QString &name, const Ipv4Octets &address, quint16 port, quint8 serial)
+{
+    return BuildAnnouncement({name, address, port, {0x02, 0x52, 0, 0, 0, serial}});
+}
+
+// A paint device that keeps the texts drawn on it, word by word, as the item view
+// hands them to the painter. Nothing is rasterised.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(QSize size)
+        : m_size(size)
+    {
+    }
+
+    QStringList texts() const { return m_engine.texts; }
+    bool drewPixmap() const { return m_engine.pixmaps > 0; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pixmaps; }
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pixmaps; }
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        Type type() const override { return User; }
+
+        QStringList texts;
+        int pixmaps = 0;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+} // namespace
+
+// Device names reach the person at the window as the characters they are, on every
+// path: list cells, tooltips, what assistive tools read, the New IP Address dialog.
+// Any host on the segment can announce any name, markup included.
+class TestDeviceText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void toolTipShowsNameAsWritten_data();
+    void toolTipShowsNameAsWritten();
+    void toolTipLoadsNothingANameNames();
+    void cellAndAccessibleTextsAreLiteral_data();
+    void cellAndAccessibleTextsAreLiteral();
+    void dialogShowsNameAsWritten();
+    void markedAddressShowsBesideItsIcon();
+
+private:
+    QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
+    // Lists one more device through the datagram path and waits until the view has
+    // it; gives its name cell, or an invalid index if the view never had it.
+    QModelIndex list(const QString &name, const Ipv4Octets &address = {192, 0, 2, 30}, quint16 port = 80);
+    CellToolTip hover(const QModelIndex &index) { return ShowCellToolTip(*grid(), index); }
+
+    std::unique_ptr<TForm1> m_form;
+    int m_listed = 0;
+};
+
+void TestDeviceText::init()
+{
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_listed = 0;
+}
+
+void TestDeviceText::cleanup()
+{
+    QVERIFY(HideToolTip());
+    m_form.reset();
+}
+
+QModelIndex TestDeviceText::list(const QString &name, const Ipv4Octets &address, quint16 port)
+{
+    ++m_listed;
+    m_form->UDPUDPRead(announcement(name, address, port, quint8(m_listed)));
+    if (!QTest::qWaitFor([&] { return grid()->model()->rowCount() >= m_listed; }))
+        return {};
+    return grid()->model()->index(m_listed - 1, DeviceGridModel::NameColumn);
+}
+
+void TestDeviceText::toolTipShowsNameAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s;
+    QTest::newRow("line break tag") << u"a<br>b"_s;
+    QTest::newRow("entity") << u"&amp;"_s;
+    // A tooltip that is not told otherwise takes &lt; alone for a sign of rich text.
+    QTest::newRow("escaped tag") << u"&lt;b&gt;x&lt;/b&gt;"_s;
+    QTest::newRow("link") << u"<a href=file:/>x</a>"_s;
+    QTest::newRow("table cut at 21") << u"<table><tr><td>x</td>"_s;
+    QTest::newRow("spaces kept") << u"  two  spaces  "_s;
+    QTest::newRow("line break byte") << u"first\nsecond"_s;
+    QTest::newRow("Latin-1") << u"Caf\u00e9 \u00bbR\u00e9seau\u00ab"_s;
+    QTest::newRow("longest plain name") << u"Warehouse North Dock2"_s;
+}
+
+void TestDeviceText::toolTipShowsNameAsWritten()
+{
+    QFETCH(QString, name);
+
+    const QModelIndex cell = list(name);
+    QVERIFY(cell.isValid());
+    QCOMPARE(cell.data().toString(), name);
+    const CellToolTip tip = hover(cell);
+    QVERIFY(tip.shown);
+    QCOMPARE(tip.rendered, name);
+    QVERIFY(!tip.hasImage);
+    // In one piece, as the cell shows it: broken only where the name has a break.
+    QCOMPARE(tip.lines, int(name.count(u'\n')) + 1);
+}
+
+void TestDeviceText::toolTipLoadsNothingANameNames()
+{
+    // A harmless image first, in the folder a relative name is looked up in: if
+    // tooltips ever read names as markup again, this shows it without the program
+    // reading /dev/zero for ever below.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(folder.filePath(u"x.png"_s)));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    const QString harmless = u"<img src=x.png>"_s;
+    const QModelIndex harmlessCell = list(harmless);
+    QVERIFY(harmlessCell.isValid());
+    CellToolTip tip = hover(harmlessCell);
+    QVERIFY(tip.shown);
+    QVERIFY(!tip.hasImage);
+    QCOMPARE(tip.rendered, harmless);
+    QVERIFY(HideToolTip());
+
+    for (const QString &name : {u"<img src=/dev/zero>"_s, u"<img src=/etc/passwd>"_s}) {
+        const QModelIndex cell = list(name);
+        QVERIFY(cell.isValid());
+        tip = hover(cell);
+        QVERIFY(tip.shown);
+        QVERIFY(!tip.hasImage);
+        QCOMPARE(tip.rendered, name);
+        QVERIFY(HideToolTip());
+    }
+}
+
+void TestDeviceText::cellAndAccessibleTextsAreLiteral_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s;
+    QTest::newRow("image") << u"<img src=/dev/zero>"_s;
+    QTest::newRow("entity") << u"&amp; &lt;"_s;
+}
+
+void TestDeviceText::cellAndAccessibleTextsAreLiteral()
+{
+    QFETCH(QString, name);
+
+    const QModelIndex cell = list(name);
+    QVERIFY(cell.isValid());
+
+    // What the cell paints: the name's words, every character of the markup.
+    const QRect rect = grid()->visualRect(cell);
+    TextRecorder painted(grid()->viewport()->size());
+    grid()->viewport()->render(&painted, QPoint(), QRegion(rect));
+    QCOMPARE(painted.texts().join(u' '), name);
+
+    // What assistive tools read: the cell, and the row as a whole.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid());
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface *accessibleCell = table->tableInterface()->cellAt(cell.row(), cell.column());
+    QVERIFY(accessibleCell);
+    QCOMPARE(accessibleCell->text(QAccessible::Name), name);
+    QCOMPARE(accessibleCell->text(QAccessible::Description), u"Name"_s);
+    QCOMPARE(table->tableInterface()->rowDescription(cell.row()),
+             u"%1, 192.0.2.30:80, 02:52:00:00:00:01"_s.arg(name));
+}
+
+void TestDeviceText::dialogShowsNameAsWritten()
+{
+    const QString name = u"<b>Bold</b> plain"_s;
+    QVERIFY(list(name).isValid());
+    m_form->selectRow(1);
+
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    ModalBoxCatcher catcher([&](QWidget *modal) {
+        if (auto *label = modal->findChild<QLabel *>(u"locLab"_s)) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        if (auto *cancel = modal->findChild<QPushButton *>(u"Button2"_s))
+            cancel->click();
+    });
+    QTest::mouseClick(m_form->findChild<QPushButton *>(u"Button3"_s), Qt::LeftButton);
+    QCOMPARE(shown, name);
+    QCOMPARE(format, Qt::PlainText);
+}
+
+void TestDeviceText::markedAddressShowsBesideItsIcon()
+{
+    // Devices that share an address are marked wherever this test runs, whatever
+    // this computer's own networks are.
+    const Ipv4Octets shared{10, 1, 1, 1};
+    const QModelIndex twinA = list(u"TwinA"_s, shared).siblingAtColumn(DeviceGridModel::LocationColumn);
+    QVERIFY(list(u"<i>TwinB</i>"_s, shared).isValid());
+    QVERIFY(twinA.data(Qt::DecorationRole).isValid());
+
+    // The icon is drawn, and the address beside it whole.
+    TextRecorder painted(grid()->viewport()->size());
+    grid()->viewport()->render(&painted, QPoint(), QRegion(grid()->visualRect(twinA)));
+    QVERIFY(painted.drewPixmap());
+    QCOMPARE(painted.texts(), QStringList{u"10.1.1.1:80"_s});
+
+    // The words under the icon name the other devices as they call themselves. (A
+    // line on this computer's networks may follow, depending on where this runs.)
+    CellToolTip tip = hover(twinA);
+    QVERIFY(tip.shown);
+    QCOMPARE(tip.rendered.split(u'\n').mid(0, 2),
+             (QStringList{u"10.1.1.1:80"_s, u"Address also used by <i>TwinB</i> (02:52:00:00:00:02)"_s}));
+    QVERIFY(!tip.hasImage);
+    QVERIFY(HideToolTip());
+
+    // An address too long for the cell beside its icon is shown whole on the
+    // tooltip's first line.
+    const QModelIndex longest = list(u"Long"_s, shared, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
+    tip = hover(longest);
+    QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"10.1.1.1:65535"_s);
+    const QModelIndex widest = list(u"Wide"_s, {255, 255, 255, 255}, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
+    tip = hover(widest);
+    QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"255.255.255.255:65535"_s);
+}
+
+QTEST_MAIN(TestDeviceText)
+#include "tst_devicetext.moc"
