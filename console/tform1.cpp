@@ -14,10 +14,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QStyleOptionViewItem>
 #include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
@@ -26,10 +28,58 @@ namespace {
 
 constexpr int RowHeight = 18;
 constexpr int AcknowledgementTimeoutMs = 1000;
-constexpr std::array ColumnWidths{179, 113, 123};
+constexpr std::array DesignedColumnWidths{179, 113, 123};
 constexpr QSize PowerCycleNoticeSize{179, 13};
 // Small, so that the address beside an address mark keeps as much room as it can.
 constexpr int MarkIconSize = 10;
+
+// The columns were laid out for a narrow 8-point face. Where the widest address with
+// its mark, or the widest MAC, does not fit its column at the font in use, those two
+// columns get just what their widest texts need and the name the rest, so the list
+// keeps its width. An address cut short would send the user to the tooltip for the
+// one thing the list is there to show, and a name of any length can be cut anyway.
+std::array<int, DeviceGridModel::ColumnCount> columnWidthsFor(const QTableView *grid, const QIcon &mark)
+{
+    // The room a cell needs to show a text whole, beside an icon or alone: where the
+    // style starts the text, the text, the margin the style keeps on either side of
+    // it, and the grid line the view draws at the cell's right edge.
+    const auto needed = [grid](const QString &text, const QIcon &icon) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.rect = QRect(0, 0, 1000, RowHeight);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        if (!icon.isNull()) {
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.icon = icon;
+            option.decorationSize = grid->iconSize();
+            option.decorationPosition = QStyleOptionViewItem::Left;
+        }
+        const QStyle *style = grid->style();
+        const int textStart = style->subElementRect(QStyle::SE_ItemViewItemText, &option, grid).left();
+        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1;
+        return textStart + option.fontMetrics.horizontalAdvance(text) + 2 * textMargin + 1;
+    };
+    const QFontMetrics metrics(grid->font());
+    QChar widestHexDigit = u'0';
+    for (const QChar digit : u"0123456789ABCDEF"_s) {
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widestHexDigit))
+            widestHexDigit = digit;
+    }
+    const QString widestPair(2, widestHexDigit);
+
+    const int address = needed(u"255.255.255.255:65535"_s, mark);
+    const int mac = needed(QStringList(6, widestPair).join(u':'), {});
+    std::array widths = DesignedColumnWidths;
+    if (address <= widths[DeviceGridModel::LocationColumn] && mac <= widths[DeviceGridModel::MacColumn])
+        return widths;
+    widths[DeviceGridModel::LocationColumn] = address;
+    widths[DeviceGridModel::MacColumn] = mac;
+    widths[DeviceGridModel::NameColumn] =
+        std::reduce(DesignedColumnWidths.begin(), DesignedColumnWidths.end()) - address - mac;
+    return widths;
+}
 
 } // namespace
 
@@ -70,12 +120,13 @@ TForm1::TForm1(QWidget *parent)
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    for (int column = 0; column < int(ColumnWidths.size()); ++column)
-        header->resizeSection(column, ColumnWidths[std::size_t(column)]);
     m_grid.setRowCount(InitialRowCount - 1);
     grid->setIconSize(QSize(MarkIconSize, MarkIconSize));
-    m_grid.setMarkIcons(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                        style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    const QIcon conflictMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    m_grid.setMarkIcons(conflictMark, style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    const auto columnWidths = columnWidthsFor(grid, conflictMark);
+    for (int column = 0; column < DeviceGridModel::ColumnCount; ++column)
+        header->resizeSection(column, columnWidths[std::size_t(column)]);
     m_grid.setLocalNetworks(LocalNetworks::current());
 
     m_copyRowAction.setShortcut(QKeySequence::Copy);

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void cellAndAccessibleTextsAreLiteral();
     void dialogShowsNameAsWritten();
     void markedAddressShowsBesideItsIcon();
+    void longestTextsShowWhole();
 
 private:
     QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
@@ -305,6 +306,25 @@ void TestDeviceText::markedAddressShowsBesideItsIcon()
     const QModelIndex widest = list(u"Wide"_s, {255, 255, 255, 255}, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
     tip = hover(widest);
     QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"255.255.255.255:65535"_s);
+}
+
+void TestDeviceText::longestTextsShowWhole()
+{
+    // The widest address there is, marked (it is shared), and a name of the full 21
+    // characters: the list shows both whole, at whatever font the desktop gives it.
+    const Ipv4Octets widest{255, 255, 255, 255};
+    QVERIFY(list(u"Server Room Rack B-12"_s, widest, 65535).isValid());
+    const QModelIndex second = list(u"Twin"_s, widest, 65535);
+    const QModelIndex name = second.siblingAtColumn(DeviceGridModel::NameColumn).siblingAtRow(0);
+    const QModelIndex address = second.siblingAtColumn(DeviceGridModel::LocationColumn);
+    QVERIFY(address.data(Qt::DecorationRole).isValid());
+
+    for (const auto &[index, text] : {std::pair{name, u"Server Room Rack B-12"_s},
+                                      std::pair{address, u"255.255.255.255:65535"_s}}) {
+        TextRecorder painted(grid()->viewport()->size());
+        grid()->viewport()->render(&painted, QPoint(), QRegion(grid()->visualRect(index)));
+        QCOMPARE(painted.texts().join(u' '), text);
+    }
 }
 
 QTEST_MAIN(TestDeviceText)
