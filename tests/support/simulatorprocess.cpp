@@ -3,6 +3,8 @@
 
 #include "simulatorprocess.h"
 
+#include "testnetwork.h"
+
 #include <QTest>
 
 #include <algorithm>
@@ -64,6 +66,13 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
                                   "tests/netns/run-in-netns.sh (ctest does)"_s;
         if (segment > 1)
             m_error += u" with --links "_s + QString::number(segment) + u" (LINKS in ranvo_add_test)"_s;
+        return false;
+    }
+    // The simulated devices answer and flood; a name that leads back to the
+    // machine's own namespace (an `ip netns attach NAME 1`) must not run them there.
+    const QString namespaceFile = u"/var/run/netns/"_s + deviceNamespace;
+    if (!Ranvo::TestNetwork::isPrivateNetworkNamespace(namespaceFile.toStdString())) {
+        m_error = namespaceName + u" names no private network namespace under /var/run/netns: "_s + deviceNamespace;
         return false;
     }
 
@@ -137,7 +146,7 @@ bool SimulatorProcess::command(const QString &line)
 
 bool SimulatorProcess::inTestNamespace()
 {
-    return !qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS");
+    return Ranvo::TestNetwork::inTestNetwork();
 }
 
 bool SimulatorProcess::hasSegment(int segment)

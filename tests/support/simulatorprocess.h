@@ -47,7 +47,9 @@ public:
     // "send 192.0.2.1:9100 1b48454c4c4f1b" or "announce 192.0.2.1:9100".
     bool command(const QString &line);
 
-    static bool inTestNamespace(); // RANVO_TEST_NETNS, set by the harness
+    // RANVO_TEST_NETNS, set by the harness, and a network namespace that really is
+    // not the machine's own (see testnetwork.h).
+    static bool inTestNamespace();
     static bool hasSegment(int segment);
 
 private:
