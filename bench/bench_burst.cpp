@@ -18,6 +18,7 @@
 //
 // Usage: bench_burst [--quiet-ms MS] [--timeout-ms MS]
 
+#include "testnetwork.h"
 #include "tform1.h"
 #include "udpsocketstats.h"
 
@@ -189,6 +190,10 @@ private:
 
 int main(int argc, char *argv[])
 {
+    if (!Ranvo::TestNetwork::inTestNetwork()) {
+        std::fprintf(stderr, "%s\n", Ranvo::TestNetwork::refusalText("bench_burst", "bench/run.sh").c_str());
+        return 2;
+    }
     // A benchmark has no screen to show on.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

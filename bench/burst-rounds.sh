@@ -26,7 +26,14 @@ if [[ ${1:-} == --repeat ]]; then
 fi
 bursts=("$@")
 [[ ${#bursts[@]} -gt 0 ]] || bursts=(1000 10000 100000)
-[[ -n ${RANVO_DEVICE_NETNS:-} ]] || { echo "$0: run me through tests/netns/run-in-netns.sh" >&2; exit 2; }
+# shellcheck source=tests/netns/netns-guard.sh
+source "$(dirname "$0")/../tests/netns/netns-guard.sh"
+ranvo_require_test_netns "$0" "bench/run.sh"
+# The simulator runs on the far side, by that namespace's name.
+if [[ -z ${RANVO_DEVICE_NETNS:-} ]] || ! ranvo_netns_is_private "/var/run/netns/$RANVO_DEVICE_NETNS"; then
+    echo "$0: RANVO_DEVICE_NETNS names no private network namespace: run me through bench/run.sh" >&2
+    exit 2
+fi
 
 simulator=$build/tools/ranvo-device-simulator
 program=$build/bench/bench_burst

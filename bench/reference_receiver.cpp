@@ -10,6 +10,7 @@
 // Prints one line:
 //   received=N first_to_last_ms=F request_to_last_ms=T drops=D rcvbuf=R other=K
 
+#include "testnetwork.h"
 #include "udpsocketstats.h"
 
 #include <arpa/inet.h>
@@ -73,6 +74,10 @@ int fail(const char *what)
 
 int main(int argc, char *argv[])
 {
+    if (!Ranvo::TestNetwork::inTestNetwork()) {
+        std::fprintf(stderr, "%s\n", Ranvo::TestNetwork::refusalText("reference_receiver", "bench/run.sh").c_str());
+        return 2;
+    }
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr, "usage: %s [--rcvbuf BYTES] [--quiet-ms MS] [--timeout-ms MS]\n", argv[0]);
