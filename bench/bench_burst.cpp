@@ -9,8 +9,8 @@
 //
 //   listed=N first_to_last_ms=F click_to_last_ms=T heartbeat_worst_ms=H rss_growth=B
 //   bytes_per_row=R drops=D rcvbuf=S delivered=A delivered_first_to_last_ms=G
-//   click_to_delivered_ms=C window_cpu_ms=W window_wait_ms=V other_cpu_ms=O
-//   other_wait_ms=Q endpoint_...=...
+//   click_to_first_delivered_ms=I click_to_delivered_ms=C window_cpu_ms=W
+//   window_wait_ms=V other_cpu_ms=O other_wait_ms=Q endpoint_...=...
 //
 // listed           rows with a MAC once the list has been still for --quiet-ms
 // first_to_last_ms from the first row appearing to the last
@@ -20,9 +20,10 @@
 // rss_growth       resident memory after the burst less before the click
 // drops, rcvbuf    the kernel's figures for the program's socket on port 9100
 // delivered        answers the endpoint handed to the window's handler, the time
-//                  from the first to the last, and from the click to the last:
-//                  delivered / click_to_delivered is the rate at which the program
-//                  drained the burst, from asking to having taken in all it took
+//                  from the first to the last, and from the click to the first and
+//                  to the last: delivered / click_to_delivered is the rate at which
+//                  the program drained the burst, from asking to having taken in
+//                  all it took
 // window_cpu_ms    from the click to the end, the time the window's thread ran, and
 // window_wait_ms   how long it waited, runnable, for a processor; other_*: the same
 //                  for all other threads together (the endpoint's receive thread)

@@ -6,8 +6,9 @@
 #
 # Bursts (1,000, 10,000, 100,000 and 1,000,000 by default; the longest gives the
 # steadiest drain rates): for each burst size, burst_sender in the device namespace
-# answers every discovery request with that many devices, from several sockets at
-# once with sendmmsg(), faster than any receiver here drains its socket. Five receivers ask
+# answers every discovery request with that many devices, in sendmmsg() batches of
+# sends the kernel cuts into datagrams, faster than any receiver here drains its
+# socket. Five receivers ask
 # in turn, each alone on UDP port 9100:
 #   0. the reference receiver as a sink that reads nothing: the sender's own speed,
 #   1. the program (bench_burst: the real main window, offscreen),
@@ -24,9 +25,9 @@
 # bench/floodwatch.h); resident memory before, during and after, and how soon the
 # window answers once the box is closed.
 #
-# Usage: burst-rounds.sh BUILD_DIR [--repeat N] [--senders K] [--flood COUNT]
-#                        [--flood-rate RATE] [BURST...]
-#   --flood 0 leaves the flood out.
+# Usage: burst-rounds.sh BUILD_DIR [--repeat N] [--senders K] [--segments S]
+#                        [--flood COUNT] [--flood-rate RATE] [BURST...]
+#   --senders and --segments go to burst_sender; --flood 0 leaves the flood out.
 set -euo pipefail
 # shellcheck source=tests/netns/netns-guard.sh
 source "$(dirname "$0")/../tests/netns/netns-guard.sh"
@@ -38,7 +39,8 @@ if [[ -z ${RANVO_DEVICE_NETNS:-} ]] || ! ranvo_netns_is_private "/var/run/netns/
 fi
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--repeat N] [--senders K] [--flood COUNT] [--flood-rate RATE] [BURST...]" >&2
+    echo "usage: $0 BUILD_DIR [--repeat N] [--senders K] [--segments S] [--flood COUNT] [--flood-rate RATE]" \
+        "[BURST...]" >&2
     exit 2
 }
 
@@ -46,7 +48,8 @@ usage() {
 build=$1
 shift
 repeat=3
-senders=2
+senders=1
+segments=64
 flood=2000000
 flood_rate=200000
 while [[ $# -gt 0 && $1 == --* ]]; do
@@ -54,6 +57,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     case $1 in
         --repeat) repeat=$2 ;;
         --senders) senders=$2 ;;
+        --segments) segments=$2 ;;
         --flood) flood=$2 ;;
         --flood-rate) flood_rate=$2 ;;
         *) usage ;;
@@ -105,7 +109,8 @@ wait_for_lines() {
 
 start_sender() {
     answered=0
-    ip netns exec "$RANVO_DEVICE_NETNS" "$sender" --senders "$senders" --control-port "$control_port" "$@" \
+    ip netns exec "$RANVO_DEVICE_NETNS" "$sender" --senders "$senders" --segments "$segments" \
+        --control-port "$control_port" "$@" \
         >"$work/sender.out" 2>"$work/sender.err" &
     sender_pid=$!
     wait_for_lines ready 1 60
@@ -163,7 +168,7 @@ send_rate() {
 
 echo "kernel $(uname -r), net.core.rmem_max $(cat /proc/sys/net/core/rmem_max)," \
     "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg), Qt platform offscreen," \
-    "$repeat runs of each burst, $senders sending sockets"
+    "$repeat runs of each burst, $senders sending sockets, $segments datagrams a send"
 echo
 
 rows=()
@@ -215,19 +220,25 @@ measure_run() {
     received=$(field "$reference_line" received)
     program_rate=$(rate "$delivered" "$(field "$program_line" click_to_delivered_ms)")
     reference_rate=$(rate "$received" "$(field "$reference_line" request_to_last_ms)")
-    drain_program[$burst]="${drain_program[$burst]:-} $program_rate"
-    drain_reference[$burst]="${drain_reference[$burst]:-} $reference_rate"
+    # Only where both fell behind does the ratio compare drain rates.
+    if [[ $(field "$program_line" drops) -gt 0 && $(field "$reference_line" drops) -gt 0 ]]; then
+        drain_program[$burst]="${drain_program[$burst]:-} $program_rate"
+        drain_reference[$burst]="${drain_reference[$burst]:-} $reference_rate"
+    fi
     drain_rows+=("$(printf '%7s %9s %9s %9s %8s %7s %7.0fk %8s %7s %7.0fk %7s %s' "$burst" \
         "$(send_rate "$alone")" "$(send_rate "$sent")" "$(send_rate "$reference_sent")" \
         "$delivered" "$(field "$program_line" drops)" "$program_rate" \
         "$received" "$(field "$reference_line" drops)" "$reference_rate" \
         "$(ratio2 "$program_rate" "$reference_rate")" "$(field "$program_line" endpoint_dropped)")")
-    time_rows+=("$(printf '%7s %8s %8s %8s %8s %8s %6s %6s %8s %8s %8s %6s' "$burst" "$delivered" \
+    time_rows+=("$(printf '%7s %8s %7s %8s %8s %8s %8s %6s %6s %8s %7s %8s %8s %6s' "$burst" "$delivered" \
+        "$(field "$program_line" click_to_first_delivered_ms | cut -d. -f1)" \
         "$(field "$program_line" other_cpu_ms)" "$(field "$program_line" other_wait_ms)" \
         "$(field "$program_line" window_cpu_ms)" "$(field "$program_line" window_wait_ms)" \
         "$(per_item "$(field "$program_line" other_cpu_ms)" "$delivered")" \
         "$(per_item "$(field "$program_line" window_cpu_ms)" "$delivered")" \
-        "$received" "$(field "$reference_line" cpu_ms)" "$(field "$reference_line" wait_ms)" \
+        "$received" "$(awk -v a="$(field "$reference_line" request_to_last_ms)" \
+            -v b="$(field "$reference_line" first_to_last_ms)" 'BEGIN { printf "%d", a - b }')" \
+        "$(field "$reference_line" cpu_ms)" "$(field "$reference_line" wait_ms)" \
         "$(per_item "$(field "$reference_line" cpu_ms)" "$received")")")
     [[ $(field "$sink_line" drops) -gt 0 || $burst -le 10000 ]] ||
         drain_rows+=("        (the sink dropped nothing: the sender did not outpace the kernel's buffer)")
@@ -298,22 +309,23 @@ echo "the program (reference) read. took: answers the program's handler was give
 echo "(datagrams the reference read); prg/s, ref/s: took / time from the request to the"
 echo "last one taken. Where the sender outpaces a receiver (drops above 0) that is the"
 echo "rate at which the receiver drains its socket; otherwise it is the sender's."
-echo -n "prg/ref of the mean drain rates over all runs of each burst:"
+echo "prg/ref of the mean drain rates over the runs of each burst in which both dropped:"
 for burst in "${bursts[@]}"; do
-    echo -n " $burst: $(awk -v p="${drain_program[$burst]}" -v r="${drain_reference[$burst]}" 'BEGIN {
+    echo -n " $burst: $(awk -v p="${drain_program[$burst]:-}" -v r="${drain_reference[$burst]:-}" 'BEGIN {
         n = split(p, a, " "); split(r, b, " "); for (i = 1; i <= n; ++i) { sp += a[i]; sr += b[i] }
-        if (sr > 0) printf "%.2f", sp / sr; else print "-" }')"
+        if (sr > 0) printf "%.2f (%d runs)", sp / sr, n; else print "- (no such run)" }')"
 done
 echo
 echo
 echo "Where the time goes, from the request to the end (ms of processor time):"
-printf '%7s %8s %8s %8s %8s %8s %6s %6s %8s %8s %8s %6s\n' burst "prg took" "rx cpu" "rx wait" "win cpu" \
-    "win wait" "rx us" "win us" "ref took" "ref cpu" "ref wait" "ref us"
+printf '%7s %8s %7s %8s %8s %8s %8s %6s %6s %8s %7s %8s %8s %6s\n' burst "prg took" "prg 1st" "rx cpu" \
+    "rx wait" "win cpu" "win wait" "rx us" "win us" "ref took" "ref 1st" "ref cpu" "ref wait" "ref us"
 printf '%s\n' "${time_rows[@]}"
 echo
-echo "rx: the program's threads other than the window's (its receive thread); win: the"
-echo "window's thread; cpu: time it ran; wait: time it was ready to run but waited for"
-echo "a processor; us: processor time per datagram taken, in microseconds."
+echo "1st: ms from the request to the first answer reaching the program's handler (read"
+echo "by the reference); rx: the program's threads other than the window's (its receive"
+echo "thread); win: the window's thread; cpu: time it ran; wait: time it was ready to run"
+echo "but waited for a processor; us: processor time per datagram taken, in microseconds."
 echo
 echo "The program and the reference receiver, each with a ${capped_buffer}-byte buffer request:"
 printf '%7s %7s %7s %8s %13s %7s %9s %9s %15s\n' burst sent listed received "drops prg/ref" \

@@ -2,10 +2,15 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // burst_sender: the device side of the burst benchmark (bench/run.sh), in the device
-// namespace. A segment of devices that answers faster than any receiver can read:
-// the announcements are encoded once and leave in sendmmsg() batches from several
-// sockets on threads of their own, so that the benchmark measures how fast each
-// receiver drains its socket, not how fast the answers are sent.
+// namespace. A segment of devices that answers faster than any receiver can read,
+// so that the benchmark measures how fast each receiver drains its socket, not how
+// fast the answers are sent. The announcements are encoded once and leave in
+// sendmmsg() batches; each send carries --segments datagrams that the kernel cuts
+// apart (UDP_SEGMENT) before they reach the receiver's socket one by one, the way a
+// network card hands a batch of frames to the system in one go. That keeps the
+// sender to a fraction of one processor, leaving the rest to the receivers.
+// --segments 1 sends every datagram on its own; --senders K sends from K sockets on
+// threads of their own at once.
 //
 // It listens on UDP port 9100 as the devices do and
 //   - answers every discovery request with --burst N announcements, back to back;
@@ -22,13 +27,15 @@
 //   acked                     a Factory Defaults command was acknowledged
 //   flooded N MICROSECONDS    a flood
 //
-// Usage: burst_sender [--burst N] [--senders K] [--batch B] [--control-port P]
+// Usage: burst_sender [--burst N] [--senders K] [--segments S] [--batch B]
+//                     [--control-port P]
 
 #include "devicedatagrams.h"
 #include "testnetwork.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,8 +67,10 @@ constexpr quint8 BurstMacBlock = 0x01;
 constexpr quint8 FloodMacBlock = 0x02;
 constexpr long MaxDevices = 0xFFFFFF; // a 24-bit number in the MAC
 
-// The kernel takes at most this many messages per sendmmsg().
+// The kernel takes at most this many messages per sendmmsg(), and cuts at most this
+// many datagrams out of one send (UDP_SEGMENT).
 constexpr int MaxBatch = 1024;
+constexpr long MaxSegments = 64;
 // The receive buffer of each sending socket: it only ever holds requests heard
 // back, which nobody reads.
 constexpr int SenderReceiveBuffer = 4096;
@@ -69,8 +78,9 @@ constexpr int SenderReceiveBuffer = 4096;
 struct Options
 {
     long burst = 100000;
-    int senders = 2;
+    int senders = 1;
     int batch = 256;
+    long segments = 64;
     std::uint16_t controlPort = 9101;
 };
 
@@ -88,6 +98,8 @@ bool parse(int argc, char *argv[], Options *options)
             options->senders = int(value);
         else if (name == "--batch" && value >= 1 && value <= MaxBatch)
             options->batch = int(value);
+        else if (name == "--segments" && value >= 1 && value <= MaxSegments)
+            options->segments = value;
         else if (name == "--control-port" && value >= 1 && value <= 65535 && value != Ranvo::DevicePort)
             options->controlPort = std::uint16_t(value);
         else
@@ -128,12 +140,13 @@ std::vector<char> announcements(long count, quint32 addressBase, quint8 macBlock
 // A socket on port 9100 that shares the port with the listening one (every socket
 // of this process on 9100 takes SO_REUSEPORT), connected to the receiver so that
 // the kernel looks the route up once, not once per datagram.
-int connectedSender(const sockaddr_in &to)
+int connectedSender(const sockaddr_in &to, long segments)
 {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
         return -1;
     const int on = 1;
+    const int segmentSize = int(Ranvo::AnnouncementSize);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(Ranvo::DevicePort);
@@ -141,29 +154,37 @@ int connectedSender(const sockaddr_in &to)
     if (::setsockopt(socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
         || ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &SenderReceiveBuffer, sizeof SenderReceiveBuffer) != 0
         || ::bind(socket, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
-        || ::connect(socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        || ::connect(socket, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0
+        || (segments > 1 && ::setsockopt(socket, SOL_UDP, UDP_SEGMENT, &segmentSize, sizeof segmentSize) != 0)) {
         ::close(socket);
         return -1;
     }
     return socket;
 }
 
-// Sends datagrams first..last-1 of `bytes` on `socket` in batches, at `rate` a
-// second (0: unpaced). Returns how many left; stops at a hard error.
-long sendRange(int socket, const std::vector<char> &bytes, long first, long last, int batch, double rate,
-               Clock::time_point start)
+// Sends datagrams first..last-1 of `bytes` on `socket` in batches of `batch` sends,
+// `segments` datagrams to a send, at `rate` a second (0: unpaced). Returns how many
+// left; stops at a hard error.
+long sendRange(int socket, const std::vector<char> &bytes, long first, long last, const Options &options,
+               double rate, Clock::time_point start)
 {
+    const long segments = options.segments;
+    // A paced flood goes out in sends of about a millisecond's worth, not in clumps
+    // that a receive buffer could not hold.
+    const int batch = rate > 0 ? int(std::clamp<double>(rate / 1000 / double(segments), 1, options.batch))
+                               : options.batch;
     std::vector<iovec> parts(std::size_t(batch), iovec{});
     std::vector<mmsghdr> messages(std::size_t(batch), mmsghdr{});
     long sent = 0;
     for (long next = first; next < last;) {
-        const int count = int(std::min<long>(batch, last - next));
-        for (int i = 0; i < count; ++i) {
-            parts[std::size_t(i)] = {const_cast<char *>(bytes.data()) + (next + i) * Ranvo::AnnouncementSize,
-                                     std::size_t(Ranvo::AnnouncementSize)};
-            messages[std::size_t(i)] = mmsghdr{};
-            messages[std::size_t(i)].msg_hdr.msg_iov = &parts[std::size_t(i)];
-            messages[std::size_t(i)].msg_hdr.msg_iovlen = 1;
+        int count = 0;
+        for (long from = next; from < last && count < batch; from += segments, ++count) {
+            const long datagrams = std::min(segments, last - from);
+            parts[std::size_t(count)] = {const_cast<char *>(bytes.data()) + from * Ranvo::AnnouncementSize,
+                                         std::size_t(datagrams * Ranvo::AnnouncementSize)};
+            messages[std::size_t(count)] = mmsghdr{};
+            messages[std::size_t(count)].msg_hdr.msg_iov = &parts[std::size_t(count)];
+            messages[std::size_t(count)].msg_hdr.msg_iovlen = 1;
         }
         const int done = ::sendmmsg(socket, messages.data(), unsigned(count), 0);
         if (done < 0) {
@@ -178,8 +199,11 @@ long sendRange(int socket, const std::vector<char> &bytes, long first, long last
             printError("sendmmsg");
             break;
         }
-        next += done;
-        sent += done;
+        for (int i = 0; i < done; ++i) {
+            const long datagrams = long(parts[std::size_t(i)].iov_len) / Ranvo::AnnouncementSize;
+            next += datagrams;
+            sent += datagrams;
+        }
         if (rate > 0) {
             // Each sender keeps its own share of the rate, against the flood's start.
             const auto due = start + std::chrono::duration_cast<Clock::duration>(
@@ -198,7 +222,7 @@ long sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Option
     const long total = long(bytes.size() / std::size_t(Ranvo::AnnouncementSize));
     std::vector<int> sockets;
     for (int i = 0; i < options.senders; ++i) {
-        const int socket = connectedSender(to);
+        const int socket = connectedSender(to, options.segments);
         if (socket < 0) {
             printError("open a sending socket on port 9100");
             break;
@@ -213,7 +237,7 @@ long sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Option
         const long first = std::min(total, long(i) * share);
         const long last = std::min(total, first + share);
         threads.emplace_back([&, socket = sockets[i], first, last] {
-            sent += sendRange(socket, bytes, first, last, options.batch, rate / double(sockets.size()), start);
+            sent += sendRange(socket, bytes, first, last, options, rate / double(sockets.size()), start);
         });
     }
     for (std::thread &thread : threads)
@@ -259,8 +283,8 @@ int main(int argc, char *argv[])
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: %s [--burst N (0 to %ld)] [--senders K (1 to 16)] [--batch B (1 to %d)] "
-                     "[--control-port P]\n",
-                     argv[0], MaxDevices, MaxBatch);
+                     "[--segments S (1 to %ld)] [--control-port P]\n",
+                     argv[0], MaxDevices, MaxBatch, MaxSegments);
         return 2;
     }
 

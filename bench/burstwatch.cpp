@@ -101,7 +101,7 @@ void BurstWatch::checkDone()
     const ThreadTimes times = threadTimes() - m_timesBefore;
     std::printf("listed=%d first_to_last_ms=%.3f click_to_last_ms=%.3f heartbeat_worst_ms=%.3f rss_growth=%lld "
                 "bytes_per_row=%lld drops=%lld rcvbuf=%lld delivered=%lld delivered_first_to_last_ms=%.3f "
-                "click_to_delivered_ms=%.3f window_cpu_ms=%.1f window_wait_ms=%.1f other_cpu_ms=%.1f "
+                "click_to_first_delivered_ms=%.3f click_to_delivered_ms=%.3f window_cpu_ms=%.1f window_wait_ms=%.1f other_cpu_ms=%.1f "
                 "other_wait_ms=%.1f %s%s\n",
                 listed, m_firstRowNs < 0 ? 0.0 : milliseconds(m_lastRowNs - m_firstRowNs),
                 m_lastRowNs < 0 ? 0.0 : milliseconds(m_lastRowNs - m_clickNs),
@@ -110,6 +110,7 @@ void BurstWatch::checkDone()
                 static_cast<long long>(stats ? stats->drops : -1),
                 static_cast<long long>(stats ? stats->receiveBuffer : -1), static_cast<long long>(m_delivered),
                 m_delivered > 0 ? milliseconds(m_lastDeliveredNs - m_firstDeliveredNs) : 0.0,
+                m_delivered > 0 ? milliseconds(m_firstDeliveredNs - m_clickNs) : 0.0,
                 m_delivered > 0 ? milliseconds(m_lastDeliveredNs - m_clickNs) : 0.0, milliseconds(times.windowRunNs),
                 milliseconds(times.windowWaitNs), milliseconds(times.otherRunNs), milliseconds(times.otherWaitNs),
                 qPrintable(endpointCounters(&m_endpoint)), quiet ? "" : " timed_out=1");

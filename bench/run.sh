@@ -7,10 +7,12 @@
 # announcements while the program holds a box open. Everything runs in a private pair of network
 # namespaces (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root.
 #
-# Usage: bench/run.sh [--repeat N] [--senders K] [--flood COUNT] [--flood-rate RATE] [BURST...]
+# Usage: bench/run.sh [--repeat N] [--senders K] [--segments S] [--flood COUNT]
+#                     [--flood-rate RATE] [BURST...]
 #   e.g. bench/run.sh --repeat 5 --flood 0 500 5000
-# Runs each burst and the flood N times (3), with K sending sockets (2); --flood 0
-# leaves the flood out (2,000,000 at 200,000 a second by default). Builds in Release
+# Runs each burst and the flood N times (3); the sender sends from K sockets (1), S
+# datagrams a send (64; 1 sends each on its own). --flood 0 leaves the flood out
+# (2,000,000 at 200,000 a second by default). Builds in Release
 # into build-bench/ (or $RANVO_BENCH_BUILD_DIR) and prints the tables.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
