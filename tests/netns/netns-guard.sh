@@ -1,6 +1,6 @@
-# shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
+# shellcheck shell=bash
 # Sourced by every script that lets something broadcast or change links: it may
 # only do so inside the private network namespaces tests/netns/run-in-netns.sh
 # makes. The harness's variable alone proves nothing (it is inherited, exported by
