@@ -4,12 +4,23 @@
 // reference_receiver: the yardstick of the burst benchmark (bench/run.sh). A plain
 // blocking socket on UDP port 9100 that sends one discovery request and reads the
 // answers with one recvmsg() each, doing nothing else with them. What it cannot
-// read in time, no program could; the time it takes is the burst's own length.
+// read in time, no program could. When the sender outpaces it, received / first to
+// last is the rate at which a plain socket can be drained: the yardstick for the
+// program's.
 //
-// Usage: reference_receiver [--rcvbuf BYTES] [--quiet-ms MS] [--timeout-ms MS]
+// With --sink it sends the request and reads nothing: the burst fills the buffer and
+// the kernel drops the rest, so the sender's own time for the burst is its speed with
+// no reader competing for the processors.
+//
+// Usage: reference_receiver [--rcvbuf BYTES] [--quiet-ms MS] [--timeout-ms MS] [--sink]
 // Prints one line:
 //   received=N first_to_last_ms=F request_to_last_ms=T drops=D rcvbuf=R other=K
+//   cpu_ms=C wait_ms=W
+// where cpu_ms and wait_ms say how long, from the request to the end, this thread
+// ran and how long it waited, runnable, for a processor (Linux schedstat). With
+// --sink: received=0 drops=D queued=Q rcvbuf=R (Q datagrams left unread).
 
+#include "testnetwork.h"
 #include "udpsocketstats.h"
 
 #include <arpa/inet.h>
@@ -24,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,14 +54,21 @@ struct Options
     int receiveBuffer = DefaultReceiveBuffer;
     std::chrono::milliseconds quiet{2000};
     std::chrono::milliseconds timeout{120000};
+    bool sink = false;
 };
 
 bool parse(int argc, char *argv[], Options *options)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
+        if (name == "--sink") {
+            options->sink = true;
+            continue;
+        }
+        if (++i >= argc)
+            return false;
         char *end = nullptr;
-        const long value = std::strtol(argv[i + 1], &end, 10);
+        const long value = std::strtol(argv[i], &end, 10);
         if (*end != '\0' || value <= 0)
             return false;
         if (name == "--rcvbuf")
@@ -60,7 +80,54 @@ bool parse(int argc, char *argv[], Options *options)
         else
             return false;
     }
-    return argc % 2 == 1;
+    return true;
+}
+
+// Reads nothing: waits until the kernel's count of queued and dropped datagrams has
+// stood still for the quiet time. The answers follow the request within
+// milliseconds, so the first still spell after the request is the burst's end.
+int sink(int socket, const Options &options, Clock::time_point requested)
+{
+    std::optional<UdpSocketStats> last = udpSocketStats(socket);
+    Clock::time_point changed = requested;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::optional<UdpSocketStats> now = udpSocketStats(socket);
+        if (!now || !last) {
+            std::fprintf(stderr, "reference_receiver: the kernel gives no figures for the socket\n");
+            return 1;
+        }
+        const Clock::time_point time = Clock::now();
+        if (now->drops != last->drops || now->queuedBytes != last->queuedBytes) {
+            changed = time;
+            last = now;
+        }
+        if (time - changed >= options.quiet || time - requested >= options.timeout)
+            break;
+    }
+    // What the buffer held, counted by reading it now that the burst is over (our
+    // own request, heard back, among it).
+    long queued = 0;
+    static char buffer[65536];
+    while (::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) >= 0)
+        ++queued;
+    std::printf("received=0 drops=%lld queued=%ld rcvbuf=%lld\n", static_cast<long long>(last->drops), queued,
+                static_cast<long long>(last->receiveBuffer));
+    ::close(socket);
+    return 0;
+}
+
+// How long this (only) thread has run, and waited for a processor to run on, in ns.
+std::pair<long long, long long> schedulerTimes()
+{
+    long long run = -1;
+    long long wait = -1;
+    if (std::FILE *file = std::fopen("/proc/self/schedstat", "r")) {
+        if (std::fscanf(file, "%lld %lld", &run, &wait) != 2)
+            run = wait = -1;
+        std::fclose(file);
+    }
+    return {run, wait};
 }
 
 int fail(const char *what)
@@ -73,9 +140,13 @@ int fail(const char *what)
 
 int main(int argc, char *argv[])
 {
+    if (!Ranvo::TestNetwork::inTestNetwork()) {
+        std::fprintf(stderr, "%s\n", Ranvo::TestNetwork::refusalText("reference_receiver", "bench/run.sh").c_str());
+        return 2;
+    }
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: %s [--rcvbuf BYTES] [--quiet-ms MS] [--timeout-ms MS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--rcvbuf BYTES] [--quiet-ms MS] [--timeout-ms MS] [--sink]\n", argv[0]);
         return 2;
     }
 
@@ -105,6 +176,9 @@ int main(int argc, char *argv[])
         != ssize_t(DiscoveryRequest.size()))
         return fail("send the discovery request");
     const Clock::time_point requested = Clock::now();
+    const auto timesBefore = schedulerTimes();
+    if (options.sink)
+        return sink(socket, options, requested);
 
     long received = 0;
     long other = 0; // our own request heard back, and anything else that is no answer
@@ -141,10 +215,12 @@ int main(int argc, char *argv[])
     const double firstToLastMs = received > 0 ? std::chrono::duration<double, std::milli>(last - first).count() : 0.0;
     const double requestToLastMs =
         received > 0 ? std::chrono::duration<double, std::milli>(last - requested).count() : 0.0;
-    std::printf("received=%ld first_to_last_ms=%.3f request_to_last_ms=%.3f drops=%lld rcvbuf=%lld other=%ld\n",
-                received, firstToLastMs, requestToLastMs,
-                static_cast<long long>(stats ? stats->drops : -1),
-                static_cast<long long>(stats ? stats->receiveBuffer : -1), other);
+    const auto timesAfter = schedulerTimes();
+    std::printf("received=%ld first_to_last_ms=%.3f request_to_last_ms=%.3f drops=%lld rcvbuf=%lld other=%ld "
+                "cpu_ms=%.1f wait_ms=%.1f\n",
+                received, firstToLastMs, requestToLastMs, static_cast<long long>(stats ? stats->drops : -1),
+                static_cast<long long>(stats ? stats->receiveBuffer : -1), other,
+                double(timesAfter.first - timesBefore.first) / 1e6, double(timesAfter.second - timesBefore.second) / 1e6);
     ::close(socket);
     return 0;
 }

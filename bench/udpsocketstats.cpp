@@ -17,7 +17,7 @@ std::optional<UdpSocketStats> udpSocketStats(int descriptor)
     socklen_t length = sizeof memory;
     if (::getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0)
         return std::nullopt;
-    return UdpSocketStats{memory[SK_MEMINFO_DROPS], memory[SK_MEMINFO_RCVBUF]};
+    return UdpSocketStats{memory[SK_MEMINFO_DROPS], memory[SK_MEMINFO_RCVBUF], memory[SK_MEMINFO_RMEM_ALLOC]};
 }
 
 std::optional<UdpSocketStats> udpSocketStatsForPort(std::uint16_t port)

@@ -7,11 +7,13 @@
 #include <optional>
 
 // What the kernel says about one UDP socket of this process (Linux only): how many
-// datagrams it dropped for want of buffer room, and the buffer it granted.
+// datagrams it dropped for want of buffer room, the buffer it granted, and how much
+// of it waiting datagrams take.
 struct UdpSocketStats
 {
     std::int64_t drops = 0;
     std::int64_t receiveBuffer = 0;
+    std::int64_t queuedBytes = 0; // taken by datagrams waiting to be read
 };
 
 std::optional<UdpSocketStats> udpSocketStats(int descriptor);

@@ -86,6 +86,12 @@ if [[ -z ${RANVO_DEVICE_NETNS:-} ]]; then
 fi
 
 # Inside: the program's namespace, with the device namespace named by the runner.
+# A RANVO_DEVICE_NETNS left in the environment must not pass for being inside.
+# shellcheck source=tests/netns/netns-guard.sh
+source "$root/tests/netns/netns-guard.sh"
+ranvo_require_test_netns "$(basename "$0")" "scripts/demo.sh, from a shell without RANVO_DEVICE_NETNS"
+ranvo_netns_is_private "/var/run/netns/$RANVO_DEVICE_NETNS" ||
+    fail "RANVO_DEVICE_NETNS ($RANVO_DEVICE_NETNS) names no private network namespace"
 # The simulator prints a line for each datagram it receives; "ready" comes first.
 log=$(mktemp --tmpdir ranvo-demo-devices.XXXXXX)
 device_args=(--power-window "$power_window")

@@ -3,17 +3,12 @@
 
 #include "simulatorprocess.h"
 
+#include "testnetwork.h"
+
 #include <QTest>
 
 #include <algorithm>
 #include <optional>
-
-#if defined(Q_OS_LINUX)
-#include <QDir>
-#include <QFile>
-
-#include <sys/stat.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +82,13 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
         m_error = u"RANVO_SIMULATOR is not set, and run-in-netns.sh found no ranvo-device-simulator in the "
                   "test's build tree, build-test/, build-dev/ or build/: build it there, or set "
                   "RANVO_SIMULATOR to its path"_s;
+        return false;
+    }
+    // The simulated devices answer and flood; a name that leads back to the
+    // machine's own namespace (an `ip netns attach NAME 1`) must not run them there.
+    const QString namespaceFile = u"/var/run/netns/"_s + deviceNamespace;
+    if (!Ranvo::TestNetwork::isPrivateNetworkNamespace(namespaceFile.toStdString())) {
+        m_error = namespaceName + u" names no private network namespace under /var/run/netns: "_s + deviceNamespace;
         return false;
     }
 
@@ -182,28 +184,7 @@ bool SimulatorProcess::command(const QString &line)
 
 bool SimulatorProcess::inTestNamespace()
 {
-    if (qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS"))
-        return false;
-#if defined(Q_OS_LINUX)
-    // The variable could be left over in a shell on the machine's own network; the
-    // namespace this process really runs in is what keeps its datagrams off it. It
-    // must be the program's side of a harness run, which `ip netns add` made under
-    // /run/netns (PID 1's namespace cannot always be read to compare with).
-    struct stat own{};
-    if (::stat("/proc/self/ns/net", &own) != 0)
-        return false;
-    const QStringList harnessNamespaces =
-        QDir(u"/run/netns"_s).entryList({u"ranvo-*-program"_s}, QDir::Files | QDir::System);
-    for (const QString &name : harnessNamespaces) {
-        struct stat made{};
-        if (::stat(QFile::encodeName(u"/run/netns/"_s + name).constData(), &made) == 0 && made.st_dev == own.st_dev
-            && made.st_ino == own.st_ino)
-            return true;
-    }
-    return false;
-#else
-    return true;
-#endif
+    return Ranvo::TestNetwork::inTestNetwork();
 }
 
 bool SimulatorProcess::hasSegment(int segment)

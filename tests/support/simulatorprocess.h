@@ -57,8 +57,8 @@ public:
     // "send 192.0.2.1:9100 1b48454c4c4f1b" or "announce 192.0.2.1:9100".
     bool command(const QString &line);
 
-    // RANVO_TEST_NETNS, set by the harness, and on Linux the program's namespace
-    // that the harness made.
+    // RANVO_TEST_NETNS, set by the harness, and a network namespace that really is
+    // not the machine's own (see testnetwork.h).
     static bool inTestNamespace();
     static bool hasSegment(int segment);
 
