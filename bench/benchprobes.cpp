@@ -5,9 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMetaMethod>
-#include <QMetaProperty>
-#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -31,13 +28,6 @@ qint64 statusKilobytes(QByteArrayView key)
             return line.sliced(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
-}
-
-bool speaksOfDrops(QByteArrayView name)
-{
-    static const QRegularExpression words(u"drop|discard|overflow|lost|queue"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    return words.match(QString::fromLatin1(name)).hasMatch();
 }
 
 } // namespace
@@ -115,32 +105,12 @@ void Heartbeat::beat()
     m_lastBeatNs = now;
 }
 
-QString endpointCounters(const QObject *endpoint)
+QString endpointCounters(const Ranvo::DatagramEndpoint &endpoint)
 {
-    QStringList counters;
-    const QMetaObject *meta = endpoint->metaObject();
-    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (speaksOfDrops(property.name()))
-            counters << u"endpoint_%1=%2"_s.arg(QLatin1StringView(property.name()),
-                                                property.read(endpoint).toString());
-    }
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Method || method.parameterCount() != 0
-            || !speaksOfDrops(method.name()))
-            continue;
-        qint64 value = 0;
-        bool read = false;
-        if (method.returnType() == QMetaType::LongLong)
-            read = method.invoke(const_cast<QObject *>(endpoint), Qt::DirectConnection, Q_RETURN_ARG(qint64, value));
-        else if (method.returnType() == QMetaType::Int || method.returnType() == QMetaType::UInt) {
-            int small = 0;
-            read = method.invoke(const_cast<QObject *>(endpoint), Qt::DirectConnection, Q_RETURN_ARG(int, small));
-            value = small;
-        }
-        if (read)
-            counters << u"endpoint_%1=%2"_s.arg(QLatin1StringView(method.name())).arg(value);
-    }
-    return counters.isEmpty() ? u"endpoint_dropped=-"_s : counters.join(u' ');
+    const Ranvo::DatagramEndpoint::Statistics statistics = endpoint.statistics();
+    return u"endpoint_dropped=%1 endpoint_dropped_echoes=%2 endpoint_peak_queued=%3 endpoint_peak_queued_bytes=%4"_s
+        .arg(statistics.droppedQueueFull)
+        .arg(statistics.droppedEchoes)
+        .arg(statistics.peakQueued)
+        .arg(statistics.peakQueuedBytes);
 }

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "datagramendpoint.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -65,8 +67,6 @@ private:
     qint64 m_lastBeatNs = 0;
 };
 
-// "name=value ..." for every property and every invokable getter of the endpoint
-// whose name speaks of drops or of a queue, prefixed "endpoint_"; "endpoint_dropped=-"
-// when it shows none. Read through Qt's meta-object, so that this builds whether or
-// not the endpoint keeps such counts.
-QString endpointCounters(const QObject *endpoint);
+// The endpoint's queue figures as "endpoint_dropped=N endpoint_dropped_echoes=N
+// endpoint_peak_queued=N endpoint_peak_queued_bytes=N".
+QString endpointCounters(const Ranvo::DatagramEndpoint &endpoint);

@@ -27,7 +27,7 @@ double milliseconds(qint64 ns)
 
 } // namespace
 
-BurstWatch::BurstWatch(TForm1 &form, QObject &endpoint, qint64 quietMs, qint64 timeoutMs)
+BurstWatch::BurstWatch(TForm1 &form, Ranvo::DatagramEndpoint &endpoint, qint64 quietMs, qint64 timeoutMs)
     : m_form(form)
     , m_endpoint(endpoint)
     , m_quietMs(quietMs)
@@ -43,7 +43,7 @@ BurstWatch::BurstWatch(TForm1 &form, QObject &endpoint, qint64 quietMs, qint64 t
     // Directly, after the window's own handler: the moment each answer has been
     // taken in, one at a time, as the endpoint hands them on. Our own request,
     // heard back, is no answer.
-    connect(qobject_cast<Ranvo::DatagramEndpoint *>(&endpoint), &Ranvo::DatagramEndpoint::datagramReceived, this,
+    connect(&endpoint, &Ranvo::DatagramEndpoint::datagramReceived, this,
             &BurstWatch::delivered, Qt::DirectConnection);
 
     m_check.setInterval(50);
@@ -113,7 +113,7 @@ void BurstWatch::checkDone()
                 m_delivered > 0 ? milliseconds(m_firstDeliveredNs - m_clickNs) : 0.0,
                 m_delivered > 0 ? milliseconds(m_lastDeliveredNs - m_clickNs) : 0.0, milliseconds(times.windowRunNs),
                 milliseconds(times.windowWaitNs), milliseconds(times.otherRunNs), milliseconds(times.otherWaitNs),
-                qPrintable(endpointCounters(&m_endpoint)), quiet ? "" : " timed_out=1");
+                qPrintable(endpointCounters(m_endpoint)), quiet ? "" : " timed_out=1");
     std::fflush(stdout);
     QApplication::exit(quiet ? 0 : 3);
 }

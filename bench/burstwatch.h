@@ -18,7 +18,7 @@ class TForm1;
 class BurstWatch : public QObject
 {
 public:
-    BurstWatch(TForm1 &form, QObject &endpoint, qint64 quietMs, qint64 timeoutMs);
+    BurstWatch(TForm1 &form, Ranvo::DatagramEndpoint &endpoint, qint64 quietMs, qint64 timeoutMs);
 
     void start();
 
@@ -28,7 +28,7 @@ private:
     void checkDone();
 
     TForm1 &m_form;
-    QObject &m_endpoint;
+    Ranvo::DatagramEndpoint &m_endpoint;
     qint64 m_quietMs;
     qint64 m_timeoutMs;
     QAbstractItemModel *m_model = nullptr;

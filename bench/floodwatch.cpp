@@ -43,7 +43,7 @@ std::optional<UdpSocketStats> programSocket()
 
 } // namespace
 
-FloodWatch::FloodWatch(TForm1 &form, QObject &endpoint, const Options &options)
+FloodWatch::FloodWatch(TForm1 &form, Ranvo::DatagramEndpoint &endpoint, const Options &options)
     : m_form(form)
     , m_endpoint(endpoint)
     , m_options(options)
@@ -133,7 +133,7 @@ void FloodWatch::poll()
             return;
         m_rssFloodEnd = rss;
         m_dropsFloodEnd = stats->drops;
-        m_countersFloodEnd = endpointCounters(&m_endpoint);
+        m_countersFloodEnd = endpointCounters(m_endpoint);
         closeBox();
         return;
     }
@@ -209,7 +209,7 @@ void FloodWatch::finish(bool timedOut)
                 m_firstTurnNs < 0 ? -1.0 : milliseconds(m_firstTurnNs - m_closeNs),
                 m_closeNs < 0 ? -1.0 : m_heartbeat.worstLatenessMs(m_closeNs, end),
                 m_closeNs < 0 ? -1.0 : milliseconds(std::max(m_lastRowNs, m_closeNs) - m_closeNs), listed,
-                qPrintable(m_countersFloodEnd.isEmpty() ? endpointCounters(&m_endpoint) : m_countersFloodEnd),
+                qPrintable(m_countersFloodEnd.isEmpty() ? endpointCounters(m_endpoint) : m_countersFloodEnd),
                 timedOut ? " timed_out=1" : "");
     std::fflush(stdout);
     QApplication::exit(timedOut ? 3 : 0);

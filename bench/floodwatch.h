@@ -35,7 +35,7 @@ public:
         qint64 timeoutMs = 600000;
     };
 
-    FloodWatch(TForm1 &form, QObject &endpoint, const Options &options);
+    FloodWatch(TForm1 &form, Ranvo::DatagramEndpoint &endpoint, const Options &options);
 
     void start();
 
@@ -50,7 +50,7 @@ private:
     qint64 now() const { return m_clock.nsecsElapsed(); }
 
     TForm1 &m_form;
-    QObject &m_endpoint;
+    Ranvo::DatagramEndpoint &m_endpoint;
     Options m_options;
     QAbstractItemModel *m_model = nullptr;
     QElapsedTimer m_clock;
