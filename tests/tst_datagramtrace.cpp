@@ -106,7 +106,8 @@ private Q_SLOTS:
 
     void tracesEveryDatagram();
     void offUnlessSwitchedOn();
-    void cliTracesWithLoggingRules();
+    void cliTraces_data();
+    void cliTraces();
 };
 
 void TestDatagramTrace::initTestCase()
@@ -177,18 +178,36 @@ void TestDatagramTrace::offUnlessSwitchedOn()
     QCOMPARE(trace.lines(), QStringList());
 }
 
-// ranvo-setup traces to standard error, and its listing on standard output stays as
-// it is without the trace.
-void TestDatagramTrace::cliTracesWithLoggingRules()
+// ranvo-setup traces to standard error when asked, the Qt way or with --verbose, and
+// its listing on standard output stays as it is without the trace.
+void TestDatagramTrace::cliTraces_data()
 {
+    QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("traced");
+
+    QTest::newRow("not asked") << QString() << QStringList() << false;
+    QTest::newRow("logging rules") << u"ranvo.datagram.debug=true"_s << QStringList() << true;
+    QTest::newRow("--verbose") << QString() << QStringList{u"--verbose"_s} << true;
+}
+
+void TestDatagramTrace::cliTraces()
+{
+    QFETCH(QString, loggingRules);
+    QFETCH(QStringList, options);
+    QFETCH(bool, traced);
+
     SimulatorProcess simulator;
     QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_LOGGING_RULES"_s, u"ranvo.datagram.debug=true"_s);
+    environment.remove(u"QT_LOGGING_RULES"_s);
+    if (!loggingRules.isEmpty())
+        environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
     cli.setProcessEnvironment(environment);
 
-    cli.start(qEnvironmentVariable("RANVO_CLI"), {u"discover"_s, u"--format"_s, u"json"_s, u"--wait"_s, u"500"_s});
+    cli.start(qEnvironmentVariable("RANVO_CLI"),
+              options + QStringList{u"discover"_s, u"--format"_s, u"json"_s, u"--wait"_s, u"500"_s});
 
     QVERIFY(cli.waitForFinished(ProcessTimeoutMs));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
@@ -196,10 +215,14 @@ void TestDatagramTrace::cliTracesWithLoggingRules()
     const QByteArray out = cli.readAllStandardOutput();
     QVERIFY2(out.startsWith("[") && out.contains("\"mac\": \"02:00:00:00:00:01\"") && !out.contains("ranvo.datagram"),
              out.constData());
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    if (!traced) {
+        QCOMPARE(lines, QStringList());
+        return;
+    }
     const QString us = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
     const QString card = interfaceWith(us);
     const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
-    const QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.contains(u"ranvo.datagram: sent 7 bytes to 255.255.255.255:9100 via %1: %2"_s.arg(
                  card, QLatin1StringView(DiscoveryHex))),
              qPrintable(lines.join(u'\n')));
