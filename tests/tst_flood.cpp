@@ -5,6 +5,7 @@
 
 #include "modalboxcatcher.h"
 #include "simulatorprocess.h"
+#include "udpdrops.h"
 
 #include <QFile>
 #include <QProcess>
@@ -125,22 +126,6 @@ std::optional<qint64> residentBytes()
 #endif
 }
 
-// Datagrams the kernel dropped on our UDP port 9100 for want of buffer room.
-qint64 kernelDrops()
-{
-    QFile table(u"/proc/net/udp"_s);
-    if (!table.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 drops = 0;
-    const QByteArray localPort = ':' + QByteArray::number(DevicePort, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 13 && fields[1].endsWith(localPort))
-            drops += fields.last().toLongLong();
-    }
-    return drops;
-}
-
 QString macText(quint8 block, int number)
 {
     return MacText({0x02, 0x52, block, quint8(number >> 16), quint8(number >> 8), quint8(number)});
@@ -190,7 +175,7 @@ void TestFlood::listsOnlyTheValidAnnouncements()
     discover(form);
     QTRY_COMPARE(listedMacs(form).size(), GeneratedDevices);
     const std::optional<qint64> residentBefore = residentBytes();
-    const qint64 dropsBefore = kernelDrops();
+    const qint64 dropsBefore = KernelUdpDrops(DevicePort);
 
     const QString target = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u":9100"_s;
     QVERIFY(devices.command(u"flood %1 %2 %3"_s.arg(target).arg(FloodSeconds).arg(FloodSeed)));
@@ -213,7 +198,7 @@ void TestFlood::listsOnlyTheValidAnnouncements()
         expected.append(macText(0x02, number));
     const QStringList listed = listedMacs(form);
     const QStringList floodRows = listed.mid(GeneratedDevices, listed.size() - 2 * GeneratedDevices);
-    const qint64 drops = kernelDrops() - dropsBefore;
+    const qint64 drops = KernelUdpDrops(DevicePort) - dropsBefore;
     if (drops == 0) {
         QCOMPARE(listed.size(), GeneratedDevices + flooded->valid + GeneratedDevices);
         QStringList sortedRows = floodRows;

@@ -11,6 +11,7 @@
 #include "devicerow.h"
 #include "modalboxcatcher.h"
 #include "simulatorprocess.h"
+#include "udpdrops.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -45,23 +46,6 @@ constexpr int UnheldBurst = Burst;
 #endif
 
 const QString HeldDevice = u"Held,10.1.2.3,80,02:00:00:00:00:10"_s;
-
-// Datagrams the kernel dropped on our UDP port 9100 for want of buffer room. They
-// never reach the program, so they count neither as listed nor as dropped by it.
-qint64 kernelDrops()
-{
-    QFile table(u"/proc/net/udp"_s);
-    if (!table.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 drops = 0;
-    const QByteArray localPort = ':' + QByteArray::number(DevicePort, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 13 && fields[1].endsWith(localPort))
-            drops += fields.last().toLongLong();
-    }
-    return drops;
-}
 
 qsizetype listedRows(const TForm1 &form)
 {
@@ -104,18 +88,19 @@ void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
     form.show();
     const auto *endpoint = form.findChild<DatagramEndpoint *>(u"UDP"_s);
     QVERIFY(endpoint);
-    const qint64 kernelDropsBefore = kernelDrops();
+    const qint64 kernelDropsBefore = KernelUdpDrops(DevicePort);
 
     QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(devices.sentCounts().size(), 1, BurstTimeoutMs);
     const qint64 sent = devices.sentCounts().constFirst();
     QCOMPARE(sent, 1 + UnheldBurst);
-    QTRY_VERIFY_WITH_TIMEOUT(listedRows(form) + qint64(endpoint->statistics().droppedQueueFull) + kernelDrops()
-                                     - kernelDropsBefore
-                                 >= sent,
-                             BurstTimeoutMs);
-    const qint64 lostInTheKernel = kernelDrops() - kernelDropsBefore;
+    const auto accountedFor = [&] {
+        return listedRows(form) + qint64(endpoint->statistics().droppedQueueFull) + KernelUdpDrops(DevicePort)
+            - kernelDropsBefore;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(accountedFor() >= sent, BurstTimeoutMs);
+    const qint64 lostInTheKernel = KernelUdpDrops(DevicePort) - kernelDropsBefore;
     const DatagramEndpoint::Statistics statistics = endpoint->statistics();
     QCOMPARE(statistics.droppedQueueFull, quint64(0));
     QCOMPARE(statistics.queued, 0);
@@ -147,7 +132,7 @@ void TestReceiveQueue::holdKeepsNoMoreThanTheBound()
     bool settled = false;
     DatagramEndpoint::Statistics held;
     qint64 lostInTheKernel = -1;
-    const qint64 kernelDropsBefore = kernelDrops();
+    const qint64 kernelDropsBefore = KernelUdpDrops(DevicePort);
     ModalBoxCatcher boxes([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box || box->text() != u"Factory Defaults Set Successfully"_s)
@@ -157,11 +142,11 @@ void TestReceiveQueue::holdKeepsNoMoreThanTheBound()
                 const DatagramEndpoint::Statistics now = endpoint->statistics();
                 const QList<qint64> sent = devices.sentCounts();
                 return sent.size() == 1
-                    && now.queued + qint64(now.droppedQueueFull) + kernelDrops() - kernelDropsBefore >= sent[0];
+                    && now.queued + qint64(now.droppedQueueFull) + KernelUdpDrops(DevicePort) - kernelDropsBefore >= sent[0];
             },
             BurstTimeoutMs);
         held = endpoint->statistics();
-        lostInTheKernel = kernelDrops() - kernelDropsBefore;
+        lostInTheKernel = KernelUdpDrops(DevicePort) - kernelDropsBefore;
         boxes.acceptMessageBox(box);
     });
 
