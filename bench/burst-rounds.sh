@@ -49,7 +49,7 @@ usage() {
 build=$1
 shift
 repeat=3
-rate=3000000
+rate=2500000
 senders=1
 segments=64
 flood=2000000

@@ -11,14 +11,16 @@
 // every datagram on its own; --senders K sends from K sockets on threads of their
 // own at once.
 //
-// A burst leaves at --rate datagrams a second (3,000,000 by default; 0: as fast as
-// the machine sends), in steps of a quarter of a millisecond. Faster than any
-// receiver here drains its socket, so each still falls behind and the kernel drops
-// what its buffer cannot hold; yet the sender sleeps between steps instead of taking
-// a whole processor, which on a machine with two would leave the receiver one and
-// the program's two threads one between them. Most of what the sender costs is the
-// kernel's work of cutting the sends apart and queueing each datagram on the
-// receiving socket, which it does in the sender's time.
+// A burst leaves at --rate datagrams a second (2,500,000 by default, half as fast
+// again as the fastest receiver here drains its socket; 0: as fast as the machine
+// sends), in steps of a quarter of a millisecond. So each receiver still falls
+// behind, the kernel drops what its buffer cannot hold, and the figures are the
+// receivers' drain rates. But the sender sleeps between steps rather than sending
+// flat out, which takes a whole processor for the burst and on a machine with two
+// leaves the reference receiver one and the program's two threads one between them.
+// Even paced it takes most of a processor: the kernel cuts each send apart, queues
+// each datagram on the receiving socket and frees what the receiver has read, all
+// in the sender's time.
 //
 // It listens on UDP port 9100 as the devices do and
 //   - answers every discovery request with --burst N announcements, back to back;
@@ -94,7 +96,7 @@ constexpr long MaxRate = 100000000;
 struct Options
 {
     long burst = 100000;
-    long rate = 3000000; // datagrams a second for a burst; 0: unpaced
+    long rate = 2500000; // datagrams a second for a burst; 0: unpaced
     int senders = 1;
     int batch = 256;
     long segments = 64;
