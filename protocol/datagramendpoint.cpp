@@ -39,9 +39,6 @@ constexpr int ReceiveBufferSize = 8 * 1024 * 1024;
 // Dispatch gives the event loop a turn this often, so that a burst of thousands of
 // answers neither freezes the window nor holds back its timers.
 constexpr qint64 DispatchSliceMs = 8;
-// The clock is read after every so many datagrams rather than after each: a handler
-// takes about a microsecond, reading the clock a good part of one.
-constexpr int DatagramsBetweenClockReadings = 16;
 
 // The receive thread hands datagrams on in batches of at most this many, so that
 // dispatch starts on a long burst while the rest of it is still being read.
@@ -410,7 +407,6 @@ void DatagramEndpoint::dispatchPending()
     const QScopedValueRollback guard(m_dispatching, true);
     QElapsedTimer slice;
     slice.start();
-    int sinceClockReading = 0;
     // Each datagram is copied into this one buffer, which serves the next one too
     // unless a slot kept a copy of it: a burst costs no allocation per datagram here.
     QByteArray datagram;
@@ -427,9 +423,6 @@ void DatagramEndpoint::dispatchPending()
         }
         m_budget.release(datagram.size());
         Q_EMIT datagramReceived(datagram);
-        if (++sinceClockReading < DatagramsBetweenClockReadings)
-            continue;
-        sinceClockReading = 0;
         if (slice.elapsed() >= DispatchSliceMs && !m_pending.isEmpty()) {
             scheduleDispatch();
             return;
