@@ -331,8 +331,9 @@ echo "the program (reference) read; cpu: the processor time the sender took mean
 echo "as a share of one processor (the kernel's delivery to the receiving socket"
 echo "included, which it does in the sender's time). took: answers the program's"
 echo "handler was given (datagrams the reference read); prg/s, ref/s: took / time from"
-echo "the request to the last one taken. Where the sender outpaces a receiver (drops above 0) that is the"
-echo "rate at which the receiver drains its socket; otherwise it is the sender's."
+echo "the request to the last one taken. Where the sender outpaces a receiver (drops"
+echo "above 0) that is the rate at which the receiver drains its socket; otherwise it"
+echo "is the sender's."
 echo "prg/ref of the mean drain rates over the runs of each burst in which both dropped:"
 for burst in "${bursts[@]}"; do
     echo -n " $burst: $(awk -v p="${drain_program[$burst]:-}" -v r="${drain_reference[$burst]:-}" 'BEGIN {
