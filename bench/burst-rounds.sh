@@ -7,9 +7,9 @@
 # Bursts (1,000, 10,000, 100,000 and 1,000,000 by default; the longest gives the
 # steadiest drain rates): for each burst size, burst_sender in the device namespace
 # answers every discovery request with that many devices, in sendmmsg() batches of
-# sends the kernel cuts into datagrams, faster than any receiver here drains its
-# socket. Five receivers ask
-# in turn, each alone on UDP port 9100:
+# sends the kernel cuts into datagrams, paced at RATE a second: faster than any
+# receiver here drains its socket, without taking a processor of its own for the
+# whole burst. Five receivers ask in turn, each alone on UDP port 9100:
 #   0. the reference receiver as a sink that reads nothing: the sender's own speed,
 #   1. the program (bench_burst: the real main window, offscreen),
 #   2. the reference receiver with the program's buffer request (8 MiB),
@@ -25,9 +25,10 @@
 # bench/floodwatch.h); resident memory before, during and after, and how soon the
 # window answers once the box is closed.
 #
-# Usage: burst-rounds.sh BUILD_DIR [--repeat N] [--senders K] [--segments S]
+# Usage: burst-rounds.sh BUILD_DIR [--repeat N] [--rate RATE] [--senders K] [--segments S]
 #                        [--flood COUNT] [--flood-rate RATE] [BURST...]
-#   --senders and --segments go to burst_sender; --flood 0 leaves the flood out.
+#   --rate, --senders and --segments go to burst_sender (--rate 0: unpaced); --flood 0
+#   leaves the flood out.
 set -euo pipefail
 # shellcheck source=tests/netns/netns-guard.sh
 source "$(dirname "$0")/../tests/netns/netns-guard.sh"
@@ -39,8 +40,8 @@ if [[ -z ${RANVO_DEVICE_NETNS:-} ]] || ! ranvo_netns_is_private "/var/run/netns/
 fi
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--repeat N] [--senders K] [--segments S] [--flood COUNT] [--flood-rate RATE]" \
-        "[BURST...]" >&2
+    echo "usage: $0 BUILD_DIR [--repeat N] [--rate RATE] [--senders K] [--segments S] [--flood COUNT]" \
+        "[--flood-rate RATE] [BURST...]" >&2
     exit 2
 }
 
@@ -48,6 +49,7 @@ usage() {
 build=$1
 shift
 repeat=3
+rate=2500000
 senders=1
 segments=64
 flood=2000000
@@ -56,6 +58,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
     case $1 in
         --repeat) repeat=$2 ;;
+        --rate) rate=$2 ;;
         --senders) senders=$2 ;;
         --segments) segments=$2 ;;
         --flood) flood=$2 ;;
@@ -79,6 +82,7 @@ work=$(mktemp -d)
 sender_pid=
 answered=0
 last_sent=
+last_sent_cpu=
 
 stop_sender() {
     if [[ -n $sender_pid ]]; then
@@ -109,7 +113,7 @@ wait_for_lines() {
 
 start_sender() {
     answered=0
-    ip netns exec "$RANVO_DEVICE_NETNS" "$sender" --senders "$senders" --segments "$segments" \
+    ip netns exec "$RANVO_DEVICE_NETNS" "$sender" --rate "$rate" --senders "$senders" --segments "$segments" \
         --control-port "$control_port" "$@" \
         >"$work/sender.out" 2>"$work/sender.err" &
     sender_pid=$!
@@ -117,11 +121,15 @@ start_sender() {
 }
 
 # Sets last_sent to the sender's "N MICROSECONDS" for the next discovery request it
-# answered. Not in a subshell: it counts the requests answered.
+# answered, and last_sent_cpu to "MICROSECONDS CPU_MICROSECONDS". Not in a subshell:
+# it counts the requests answered.
 next_sent() {
     answered=$((answered + 1))
     wait_for_lines sent "$answered" 300
-    last_sent=$(grep '^sent ' "$work/sender.out" | sed -n "${answered}p" | cut -d' ' -f2-)
+    local line
+    line=$(grep '^sent ' "$work/sender.out" | sed -n "${answered}p")
+    last_sent=$(cut -d' ' -f2-3 <<<"$line")
+    last_sent_cpu=$(cut -d' ' -f3-4 <<<"$line")
 }
 
 # field LINE KEY: the value of KEY=VALUE in LINE
@@ -166,9 +174,16 @@ send_rate() {
     per_second "$sent" "$(awk -v us="$us" 'BEGIN { print us / 1000 }')"
 }
 
+# "MICROSECONDS CPU_MICROSECONDS" as the share of one processor the sender took
+sender_load() {
+    local us=${1% *} cpu=${1#* }
+    awk -v us="$us" -v cpu="$cpu" 'BEGIN { if (us > 0) printf "%.0f%%", 100 * cpu / us; else print "-" }'
+}
+
 echo "kernel $(uname -r), net.core.rmem_max $(cat /proc/sys/net/core/rmem_max)," \
     "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg), Qt platform offscreen," \
-    "$repeat runs of each burst, $senders sending sockets, $segments datagrams a send"
+    "$repeat runs of each burst, $senders sending sockets, $segments datagrams a send," \
+    "bursts paced at $([[ $rate -gt 0 ]] && echo "$rate a second" || echo "no rate (unpaced)")"
 echo
 
 rows=()
@@ -183,17 +198,20 @@ buffers=
 # program and the reference receiver with their own requests, then both capped.
 measure_run() {
     local burst=$1 sink_line program_line reference_line capped_program_line capped_line
-    local alone sent reference_sent capped_program_sent capped_sent
+    local alone sent reference_sent capped_program_sent capped_sent alone_cpu sent_cpu reference_sent_cpu
     sink_line=$("$reference" --sink --quiet-ms 1000)
     next_sent
     alone=$last_sent
+    alone_cpu=$last_sent_cpu
     program_line=$("$program" --quiet-ms 2000 --timeout-ms 600000 2>"$work/program.err") ||
         { echo "$0: bench_burst: $program_line" >&2; cat "$work/program.err" >&2; }
     next_sent
     sent=$last_sent
+    sent_cpu=$last_sent_cpu
     reference_line=$("$reference" --rcvbuf "$program_buffer")
     next_sent
     reference_sent=$last_sent
+    reference_sent_cpu=$last_sent_cpu
     capped_program_line=$(LD_PRELOAD=$capper RANVO_BENCH_RCVBUF_CAP=$capped_buffer \
         "$program" --quiet-ms 2000 --timeout-ms 600000 2>"$work/program.err") ||
         { echo "$0: capped bench_burst: $capped_program_line" >&2; cat "$work/program.err" >&2; }
@@ -225,8 +243,9 @@ measure_run() {
         drain_program[$burst]="${drain_program[$burst]:-} $program_rate"
         drain_reference[$burst]="${drain_reference[$burst]:-} $reference_rate"
     fi
-    drain_rows+=("$(printf '%7s %9s %9s %9s %8s %7s %7.0fk %8s %7s %7.0fk %7s %s' "$burst" \
-        "$(send_rate "$alone")" "$(send_rate "$sent")" "$(send_rate "$reference_sent")" \
+    drain_rows+=("$(printf '%7s %7s %4s %7s %4s %7s %4s %8s %7s %7.0fk %8s %7s %7.0fk %7s %s' "$burst" \
+        "$(send_rate "$alone")" "$(sender_load "$alone_cpu")" "$(send_rate "$sent")" "$(sender_load "$sent_cpu")" \
+        "$(send_rate "$reference_sent")" "$(sender_load "$reference_sent_cpu")" \
         "$delivered" "$(field "$program_line" drops)" "$program_rate" \
         "$received" "$(field "$reference_line" drops)" "$reference_rate" \
         "$(ratio2 "$program_rate" "$reference_rate")" "$(field "$program_line" endpoint_dropped)")")
@@ -242,6 +261,9 @@ measure_run() {
         "$(per_item "$(field "$reference_line" cpu_ms)" "$received")")")
     [[ $(field "$sink_line" drops) -gt 0 || $burst -le 10000 ]] ||
         drain_rows+=("        (the sink dropped nothing: the sender did not outpace the kernel's buffer)")
+    # A receiver that kept up was measuring the sender, not itself.
+    [[ $burst -le 10000 || ($(field "$program_line" drops) -gt 0 && $(field "$reference_line" drops) -gt 0) ]] ||
+        drain_rows+=("        (a receiver dropped nothing: its rate is the sender's; the run is left out of prg/ref)")
 
     local listed
     listed=$(field "$capped_program_line" listed)
@@ -300,15 +322,18 @@ echo "heartbeat: worst lateness (ms) of a 10 ms timer on the window's thread dur
 echo "burst; B/row: resident memory growth per listed row."
 echo
 echo "Drain rates (datagrams a second, thousands):"
-printf '%7s %9s %9s %9s %8s %7s %8s %8s %7s %8s %7s %s\n' burst "alone/s" "to prg/s" "to ref/s" "prg took" \
-    "drops" "prg/s" "ref took" "drops" "ref/s" "prg/ref" "endpoint dropped"
+printf '%7s %7s %4s %7s %4s %7s %4s %8s %7s %8s %8s %7s %8s %7s %s\n' burst "alone/s" cpu "to prg" cpu \
+    "to ref" cpu "prg took" "drops" "prg/s" "ref took" "drops" "ref/s" "prg/ref" "endpoint dropped"
 printf '%s\n' "${drain_rows[@]}"
 echo
 echo "alone: the sender's rate into a socket nobody reads; to prg/ref: its rate while"
-echo "the program (reference) read. took: answers the program's handler was given"
-echo "(datagrams the reference read); prg/s, ref/s: took / time from the request to the"
-echo "last one taken. Where the sender outpaces a receiver (drops above 0) that is the"
-echo "rate at which the receiver drains its socket; otherwise it is the sender's."
+echo "the program (reference) read; cpu: the processor time the sender took meanwhile,"
+echo "as a share of one processor (the kernel's delivery to the receiving socket"
+echo "included, which it does in the sender's time). took: answers the program's"
+echo "handler was given (datagrams the reference read); prg/s, ref/s: took / time from"
+echo "the request to the last one taken. Where the sender outpaces a receiver (drops"
+echo "above 0) that is the rate at which the receiver drains its socket; otherwise it"
+echo "is the sender's."
 echo "prg/ref of the mean drain rates over the runs of each burst in which both dropped:"
 for burst in "${bursts[@]}"; do
     echo -n " $burst: $(awk -v p="${drain_program[$burst]:-}" -v r="${drain_reference[$burst]:-}" 'BEGIN {

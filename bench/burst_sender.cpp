@@ -7,10 +7,20 @@
 // fast the answers are sent. The announcements are encoded once and leave in
 // sendmmsg() batches; each send carries --segments datagrams that the kernel cuts
 // apart (UDP_SEGMENT) before they reach the receiver's socket one by one, the way a
-// network card hands a batch of frames to the system in one go. That keeps the
-// sender to a fraction of one processor, leaving the rest to the receivers.
-// --segments 1 sends every datagram on its own; --senders K sends from K sockets on
-// threads of their own at once.
+// network card hands a batch of frames to the system in one go. --segments 1 sends
+// every datagram on its own; --senders K sends from K sockets on threads of their
+// own at once.
+//
+// A burst leaves at --rate datagrams a second (2,500,000 by default, half as fast
+// again as the fastest receiver here drains its socket; 0: as fast as the machine
+// sends), in steps of a quarter of a millisecond. So each receiver still falls
+// behind, the kernel drops what its buffer cannot hold, and the figures are the
+// receivers' drain rates. But the sender sleeps between steps rather than sending
+// flat out, which takes a whole processor for the burst and on a machine with two
+// leaves the reference receiver one and the program's two threads one between them.
+// Even paced it takes most of a processor: the kernel cuts each send apart, queues
+// each datagram on the receiving socket and frees what the receiver has read, all
+// in the sender's time.
 //
 // It listens on UDP port 9100 as the devices do and
 //   - answers every discovery request with --burst N announcements, back to back;
@@ -23,11 +33,13 @@
 // Announcements come from port 9100 of this side, as a device's do.
 //
 // Standard output: "ready" once listening, then after each answer or flood
-//   sent N MICROSECONDS       a burst: how many left, and the time the sending took
+//   sent N MICROSECONDS CPU   a burst: how many left, the time the sending took, and
+//                             the processor time the sending threads used meanwhile
+//                             (microseconds)
 //   acked                     a Factory Defaults command was acknowledged
 //   flooded N MICROSECONDS    a flood
 //
-// Usage: burst_sender [--burst N] [--senders K] [--segments S] [--batch B]
+// Usage: burst_sender [--burst N] [--rate R] [--senders K] [--segments S] [--batch B]
 //                     [--control-port P]
 
 #include "devicedatagrams.h"
@@ -38,6 +50,7 @@
 #include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,10 +87,16 @@ constexpr long MaxSegments = 64;
 // The receive buffer of each sending socket: it only ever holds requests heard
 // back, which nobody reads.
 constexpr int SenderReceiveBuffer = 4096;
+// How far apart a paced burst's steps are, and a paced flood's: a flood's receiver
+// holds its buffer for seconds, so its steps are of about a millisecond's worth.
+constexpr std::chrono::microseconds BurstStep{250};
+constexpr std::chrono::microseconds FloodStep{1000};
+constexpr long MaxRate = 100000000;
 
 struct Options
 {
     long burst = 100000;
+    long rate = 2500000; // datagrams a second for a burst; 0: unpaced
     int senders = 1;
     int batch = 256;
     long segments = 64;
@@ -94,6 +113,8 @@ bool parse(int argc, char *argv[], Options *options)
             return false;
         if (name == "--burst" && value <= MaxDevices)
             options->burst = value;
+        else if (name == "--rate" && value <= MaxRate)
+            options->rate = value;
         else if (name == "--senders" && value >= 1 && value <= 16)
             options->senders = int(value);
         else if (name == "--batch" && value >= 1 && value <= MaxBatch)
@@ -162,16 +183,34 @@ int connectedSender(const sockaddr_in &to, long segments)
     return socket;
 }
 
+// Processor time the calling thread has used, in microseconds.
+long long threadCpuMicroseconds()
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// What left, how long it took, and the processor time the sending threads used.
+struct SendResult
+{
+    long sent = 0;
+    Clock::duration took{};
+    long long cpuMicroseconds = 0;
+};
+
 // Sends datagrams first..last-1 of `bytes` on `socket` in batches of `batch` sends,
-// `segments` datagrams to a send, at `rate` a second (0: unpaced). Returns how many
-// left; stops at a hard error.
+// `segments` datagrams to a send, at `rate` a second (0: unpaced) in steps of `step`.
+// Returns how many left; stops at a hard error.
 long sendRange(int socket, const std::vector<char> &bytes, long first, long last, const Options &options,
-               double rate, Clock::time_point start)
+               double rate, std::chrono::microseconds step, Clock::time_point start)
 {
     const long segments = options.segments;
-    // A paced flood goes out in sends of about a millisecond's worth, not in clumps
-    // that a receive buffer could not hold.
-    const int batch = rate > 0 ? int(std::clamp<double>(rate / 1000 / double(segments), 1, options.batch))
+    // A paced send goes out a step's worth at a time, not in clumps that a receive
+    // buffer could not hold.
+    const double perStep = rate * std::chrono::duration<double>(step).count();
+    const int batch = rate > 0 ? int(std::clamp<double>(perStep / double(segments), 1, options.batch))
                                : options.batch;
     std::vector<iovec> parts(std::size_t(batch), iovec{});
     std::vector<mmsghdr> messages(std::size_t(batch), mmsghdr{});
@@ -205,7 +244,8 @@ long sendRange(int socket, const std::vector<char> &bytes, long first, long last
             sent += datagrams;
         }
         if (rate > 0) {
-            // Each sender keeps its own share of the rate, against the flood's start.
+            // Each sender keeps its own share of the rate, against the common start:
+            // a step that came late is made up by the next ones going out at once.
             const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(double(sent) / rate));
             std::this_thread::sleep_until(due);
@@ -215,9 +255,9 @@ long sendRange(int socket, const std::vector<char> &bytes, long first, long last
 }
 
 // Sends every datagram of `bytes` to `to` from `senders` sockets at once, each a
-// contiguous share. Returns how many left, and the time it took in `took`.
-long sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Options &options, double rate,
-             Clock::duration *took)
+// contiguous share, `rate` a second in all (0: unpaced).
+SendResult sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Options &options, double rate,
+                   std::chrono::microseconds step)
 {
     const long total = long(bytes.size() / std::size_t(Ranvo::AnnouncementSize));
     std::vector<int> sockets;
@@ -230,6 +270,7 @@ long sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Option
         sockets.push_back(socket);
     }
     std::atomic<long> sent{0};
+    std::atomic<long long> cpu{0};
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     const long share = sockets.empty() ? 0 : (total + long(sockets.size()) - 1) / long(sockets.size());
@@ -237,15 +278,17 @@ long sendAll(const std::vector<char> &bytes, const sockaddr_in &to, const Option
         const long first = std::min(total, long(i) * share);
         const long last = std::min(total, first + share);
         threads.emplace_back([&, socket = sockets[i], first, last] {
-            sent += sendRange(socket, bytes, first, last, options, rate / double(sockets.size()), start);
+            const long long cpuBefore = threadCpuMicroseconds();
+            sent += sendRange(socket, bytes, first, last, options, rate / double(sockets.size()), step, start);
+            cpu += threadCpuMicroseconds() - cpuBefore;
         });
     }
     for (std::thread &thread : threads)
         thread.join();
-    *took = Clock::now() - start;
+    const Clock::duration took = Clock::now() - start;
     for (int socket : sockets)
         ::close(socket);
-    return sent;
+    return {sent, took, cpu};
 }
 
 long long microseconds(Clock::duration duration)
@@ -282,9 +325,9 @@ int main(int argc, char *argv[])
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: %s [--burst N (0 to %ld)] [--senders K (1 to 16)] [--batch B (1 to %d)] "
-                     "[--segments S (1 to %ld)] [--control-port P]\n",
-                     argv[0], MaxDevices, MaxBatch, MaxSegments);
+                     "usage: %s [--burst N (0 to %ld)] [--rate R (0 to %ld, 0: unpaced)] [--senders K (1 to 16)] "
+                     "[--batch B (1 to %d)] [--segments S (1 to %ld)] [--control-port P]\n",
+                     argv[0], MaxDevices, MaxRate, MaxBatch, MaxSegments);
         return 2;
     }
 
@@ -329,9 +372,9 @@ int main(int argc, char *argv[])
             }
             const QByteArrayView datagram(buffer, size);
             if (ready.fd == devices && datagram == request) {
-                Clock::duration took{};
-                const long sent = sendAll(burst, from, options, 0, &took);
-                printLine("sent " + std::to_string(sent) + ' ' + std::to_string(microseconds(took)));
+                const SendResult result = sendAll(burst, from, options, double(options.rate), BurstStep);
+                printLine("sent " + std::to_string(result.sent) + ' ' + std::to_string(microseconds(result.took))
+                          + ' ' + std::to_string(result.cpuMicroseconds));
             } else if (ready.fd == devices && datagram.size() == factoryDefaults.size()
                        && datagram.startsWith(factoryDefaultsHeader)) {
                 const QByteArrayView ack = Ranvo::FactoryDefaultsTag;
@@ -354,9 +397,9 @@ int main(int argc, char *argv[])
                     flood = announcements(count, FloodAddressBase, FloodMacBlock, u"Flood-"_s);
                 sockaddr_in program = from;
                 program.sin_port = htons(Ranvo::DevicePort);
-                Clock::duration took{};
-                const long sent = sendAll(flood, program, options, rate, &took);
-                const std::string done = "flooded " + std::to_string(sent) + ' ' + std::to_string(microseconds(took));
+                const SendResult result = sendAll(flood, program, options, rate, FloodStep);
+                const std::string done =
+                    "flooded " + std::to_string(result.sent) + ' ' + std::to_string(microseconds(result.took));
                 if (::sendto(control, done.data(), done.size(), 0, reinterpret_cast<const sockaddr *>(&from),
                              fromLength)
                     != ssize_t(done.size()))

@@ -8,11 +8,12 @@
 # namespaces (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root, and
 # asks sudo for it when run as a user.
 #
-# Usage: bench/run.sh [--repeat N] [--senders K] [--segments S] [--flood COUNT]
-#                     [--flood-rate RATE] [BURST...]
+# Usage: bench/run.sh [--repeat N] [--rate RATE] [--senders K] [--segments S]
+#                     [--flood COUNT] [--flood-rate RATE] [BURST...]
 #   e.g. bench/run.sh --repeat 5 --flood 0 500 5000
-# Runs each burst and the flood N times (3); the sender sends from K sockets (1), S
-# datagrams a send (64; 1 sends each on its own). --flood 0 leaves the flood out
+# Runs each burst and the flood N times (3); the sender sends bursts RATE datagrams a
+# second (2,500,000; 0: as fast as it can), from K sockets (1), S datagrams a send
+# (64; 1 sends each on its own). --flood 0 leaves the flood out
 # (2,000,000 at 200,000 a second by default). Builds in Release
 # into build-bench/ (or $RANVO_BENCH_BUILD_DIR) and prints the tables.
 set -euo pipefail

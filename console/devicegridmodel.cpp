@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+#include <numeric>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
 
@@ -16,17 +19,21 @@ constexpr int PublishIntervalMs = 33;
 // Beyond this many, the devices that share an address are counted, not named.
 constexpr int MaxNamedSharers = 3;
 
-QString tabSeparatedLine(const std::array<QString, DeviceGridModel::ColumnCount> &texts)
+QString tabSeparatedLine(const std::array<QStringView, DeviceGridModel::ColumnCount> &texts)
 {
     QStringList fields;
-    for (const QString &text : texts) {
+    for (const QStringView text : texts) {
         if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.contains(u'"'))
-            fields << u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
+            fields << u'"' + text.toString().replace(u"\""_s, u"\"\""_s) + u'"';
         else
-            fields << text;
+            fields << text.toString();
     }
     return fields.join(u'\t') + u'\n';
 }
+
+// Texts left unused are copied away only once there is at least this much of them,
+// so that a few replaced names do not cost a copy of the whole list each.
+constexpr qsizetype MinUnusedTextsToCompact = 64 * 1024;
 
 const QList<int> &markRoles()
 {
@@ -63,7 +70,7 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_rows[row][column];
+        return textView(row, column).toString();
     case Qt::ToolTipRole: {
         const QString toolTip = this->toolTip(row, column);
         return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
@@ -94,10 +101,11 @@ QVariant DeviceGridModel::headerData(int section, Qt::Orientation orientation, i
     // The row header is not shown; assistive tools read it as the row's description,
     // so a device is announced with all three of its texts.
     if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rows()) {
-        const Texts &texts = m_rows[section];
-        if (std::all_of(texts.begin(), texts.end(), [](const QString &text) { return text.isEmpty(); }))
+        const auto &lengths = m_rows[section].lengths;
+        if (std::all_of(lengths.begin(), lengths.end(), [](int length) { return length == 0; }))
             return tr("Empty row");
-        return QStringList(texts.begin(), texts.end()).join(u", "_s);
+        return QStringList{text(section, NameColumn), text(section, LocationColumn), text(section, MacColumn)}.join(
+            u", "_s);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -121,17 +129,21 @@ Qt::ItemFlags DeviceGridModel::flags(const QModelIndex &index) const
 void DeviceGridModel::setRowCount(int rows)
 {
     rows = std::max(rows, 0);
-    for (int row = rows; row < this->rows(); ++row)
+    for (int row = rows; row < this->rows(); ++row) {
         unlistAddress(row);
+        dropTexts(row);
+    }
     // Rows the views know of go at once; new rows wait for the next batch.
     if (rows < m_publishedRows) {
         beginRemoveRows({}, rows, m_publishedRows - 1);
         m_rows.resize(rows);
         m_publishedRows = rows;
         endRemoveRows();
+        compactTexts();
         return;
     }
     m_rows.resize(rows);
+    compactTexts();
     if (rows > m_publishedRows && !m_publishTimer.isActive())
         m_publishTimer.start();
 }
@@ -156,7 +168,62 @@ QString DeviceGridModel::text(int row, Column column) const
 {
     if (row < 0 || row >= rows())
         return {};
-    return m_rows[row][column];
+    return textView(row, column).toString();
+}
+
+QStringView DeviceGridModel::textView(int row, Column column) const
+{
+    const RowTexts &texts = m_rows[row];
+    const int length = texts.lengths[std::size_t(column)];
+    // An empty text's start means nothing: the block may have gone since.
+    if (length == 0)
+        return {};
+    qsizetype start = texts.start;
+    for (int before = 0; before < column; ++before)
+        start += texts.lengths[std::size_t(before)];
+    return QStringView(m_texts).sliced(start, length);
+}
+
+void DeviceGridModel::writeRow(int row, const std::array<QStringView, ColumnCount> &texts)
+{
+    dropTexts(row);
+    RowTexts &written = m_rows[row];
+    written.start = m_texts.size();
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+        m_texts.append(texts[column]);
+        written.lengths[column] = int(texts[column].size());
+    }
+    compactTexts();
+}
+
+void DeviceGridModel::dropTexts(int row)
+{
+    RowTexts &texts = m_rows[row];
+    for (int &length : texts.lengths)
+        m_unusedTexts += std::exchange(length, 0);
+    texts.start = 0;
+}
+
+void DeviceGridModel::compactTexts()
+{
+    if (m_unusedTexts == m_texts.size()) {
+        // Nothing left in use, as after Clear: the whole block goes.
+        m_texts = QString();
+        m_unusedTexts = 0;
+        return;
+    }
+    if (m_unusedTexts < MinUnusedTextsToCompact || 2 * m_unusedTexts < m_texts.size())
+        return;
+    QString kept;
+    kept.reserve(m_texts.size() - m_unusedTexts);
+    for (RowTexts &texts : m_rows) {
+        const qsizetype length = std::reduce(texts.lengths.begin(), texts.lengths.end(), qsizetype(0));
+        const qsizetype start = std::exchange(texts.start, kept.size());
+        if (length > 0)
+            kept.append(QStringView(m_texts).sliced(start, length));
+    }
+    m_texts = std::move(kept);
+    m_unusedTexts = 0;
 }
 
 void DeviceGridModel::setText(int row, Column column, const QString &text)
@@ -165,7 +232,11 @@ void DeviceGridModel::setText(int row, Column column, const QString &text)
         return;
     if (column == LocationColumn)
         unlistAddress(row);
-    m_rows[row][column] = text;
+    // The row's texts are copied out first: writing them back may move m_texts.
+    std::array<QString, ColumnCount> texts{this->text(row, NameColumn), this->text(row, LocationColumn),
+                                           this->text(row, MacColumn)};
+    texts[std::size_t(column)] = text;
+    writeRow(row, {texts[NameColumn], texts[LocationColumn], texts[MacColumn]});
     if (column == LocationColumn)
         listAddress(row);
     if (row < m_publishedRows) {
@@ -179,7 +250,7 @@ void DeviceGridModel::setRow(int row, const DeviceRow &device)
     if (row < 0 || row >= rows())
         return;
     unlistAddress(row);
-    m_rows[row] = {device.name, device.location, device.mac};
+    writeRow(row, {device.name, device.location, device.mac});
     listAddress(row);
     if (row < m_publishedRows)
         Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -194,9 +265,9 @@ QString DeviceGridModel::tabSeparated(int first, int last, bool withHeader) cons
 {
     QString text;
     if (withHeader)
-        text += tabSeparatedLine(m_headers);
+        text += tabSeparatedLine({m_headers[NameColumn], m_headers[LocationColumn], m_headers[MacColumn]});
     for (int row = std::max(first, 0); row <= std::min(last, rows() - 1); ++row)
-        text += tabSeparatedLine(m_rows[row]);
+        text += tabSeparatedLine({textView(row, NameColumn), textView(row, LocationColumn), textView(row, MacColumn)});
     return text;
 }
 
@@ -249,8 +320,8 @@ QStringList DeviceGridModel::addressNotes(int row) const
             for (int other = 0; other < rows() && named < others; ++other) {
                 if (other == row || rowAddress(other) != address)
                     continue;
-                const QString &name = m_rows[other][NameColumn];
-                const QString &mac = m_rows[other][MacColumn];
+                const QString name = text(other, NameColumn);
+                const QString mac = text(other, MacColumn);
                 notes << tr("Address also used by %1").arg(name.isEmpty() ? mac : u"%1 (%2)"_s.arg(name, mac));
                 ++named;
             }
@@ -266,7 +337,7 @@ std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
 {
     if (row < 0 || row >= rows())
         return std::nullopt;
-    return AddressFromLocation(m_rows[row][LocationColumn]);
+    return AddressFromLocation(textView(row, LocationColumn));
 }
 
 void DeviceGridModel::listAddress(int row)
@@ -274,12 +345,10 @@ void DeviceGridModel::listAddress(int row)
     const std::optional<Ipv4Octets> address = rowAddress(row);
     if (!address)
         return;
-    AddressUse &use = m_addressUses[PackedAddress(*address)];
+    const AddressUseTable::Use use = m_addressUses.add(PackedAddress(*address), row);
     // The row that had the address to itself is now marked too.
-    if (use.rows == 1)
-        noteMarksChanged(use.rowXor);
-    ++use.rows;
-    use.rowXor ^= row;
+    if (use.rows == 2)
+        noteMarksChanged(use.rowXor ^ row);
 }
 
 void DeviceGridModel::unlistAddress(int row)
@@ -287,15 +356,9 @@ void DeviceGridModel::unlistAddress(int row)
     const std::optional<Ipv4Octets> address = rowAddress(row);
     if (!address)
         return;
-    const auto use = m_addressUses.find(PackedAddress(*address));
-    if (use == m_addressUses.end())
-        return;
-    --use->rows;
-    use->rowXor ^= row;
-    if (use->rows == 0)
-        m_addressUses.erase(use);
-    else if (use->rows == 1)
-        noteMarksChanged(use->rowXor); // has its address to itself again
+    const AddressUseTable::Use use = m_addressUses.remove(PackedAddress(*address), row);
+    if (use.rows == 1)
+        noteMarksChanged(use.rowXor); // has its address to itself again
 }
 
 void DeviceGridModel::noteMarksChanged(int row)
@@ -314,8 +377,7 @@ QString DeviceGridModel::toolTip(int row, Column column) const
     // Every tooltip is made here, of rich text that cannot hold markup: the cell's
     // text, then what its marks mean, each line in one piece but the long
     // explanation of an address out of reach, which may wrap.
-    const QString &text = m_rows[row][column];
-    QString toolTip = RichTextFromPlain(text);
+    QString toolTip = RichTextFromPlain(text(row, column));
     if (column != LocationColumn)
         return toolTip;
     QStringList notes = addressNotes(row);

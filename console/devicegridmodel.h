@@ -3,11 +3,11 @@
 
 #pragma once
 
+#include "addressusetable.h"
 #include "devicerow.h"
 #include "localnetworks.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QTimer>
@@ -85,15 +85,20 @@ public:
     QStringList addressNotes(int row) const;
 
 private:
-    using Texts = std::array<QString, ColumnCount>;
-
-    // How many rows list an address, and the XOR of their row numbers: once only one
-    // row is left, that is its number, with no search through the list.
-    struct AddressUse
+    // Where a row's texts are in m_texts: one after the other from `start`.
+    struct RowTexts
     {
-        int rows = 0;
-        int rowXor = 0;
+        qsizetype start = 0;
+        std::array<int, ColumnCount> lengths{};
     };
+
+    QStringView textView(int row, Column column) const;
+    // Makes these the row's texts; none of them may be a view into m_texts.
+    void writeRow(int row, const std::array<QStringView, ColumnCount> &texts);
+    // Counts the row's present texts as no longer used.
+    void dropTexts(int row);
+    // Once most of m_texts is no longer used, copies what is into a new block.
+    void compactTexts();
 
     std::optional<Ranvo::Ipv4Octets> rowAddress(int row) const;
     void listAddress(int row);
@@ -102,12 +107,19 @@ private:
     QString toolTip(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
 
-    QList<Texts> m_rows;
+    // Every row's texts, back to back in one block of characters rather than three
+    // strings of their own for each row: a burst lists hundreds of thousands of
+    // rows, and a string of its own costs each text an allocation and more than
+    // twice its own size in memory. Texts replaced or cleared stay behind unused
+    // until compactTexts() finds them the greater part.
+    QString m_texts;
+    qsizetype m_unusedTexts = 0; // characters of m_texts no row refers to
+    QList<RowTexts> m_rows;
     int m_publishedRows = 0; // what the views have been told
     QTimer m_publishTimer;
-    Texts m_headers;
+    std::array<QString, ColumnCount> m_headers;
 
-    QHash<quint32, AddressUse> m_addressUses; // packed address -> rows listing it
+    AddressUseTable m_addressUses; // packed address -> rows listing it
     std::optional<Ranvo::LocalNetworks> m_localNetworks;
     QIcon m_conflictIcon;
     QIcon m_unreachableIcon;

@@ -384,7 +384,12 @@ bool TForm1::send(const QByteArray &datagram)
 
 void TForm1::setDeviceButtonsEnabled(bool enabled)
 {
-    ui->Button2->setEnabled(enabled);
-    ui->Button3->setEnabled(enabled);
-    ui->Button6->setEnabled(enabled);
+    // Runs for every device of a burst. setEnabled() changes nothing unless the
+    // button was disabled by us and is to be enabled, or the other way round, yet
+    // costs as much as a datagram's other work: it is left out where it would not
+    // change anything.
+    for (QPushButton *button : {ui->Button2, ui->Button3, ui->Button6}) {
+        if (button->testAttribute(Qt::WA_ForceDisabled) == enabled)
+            button->setEnabled(enabled);
+    }
 }

@@ -16,6 +16,9 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <cstring>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace Ranvo {
@@ -225,7 +228,7 @@ private:
             if (!(withPath ? readWithPath(m_arrival) : readPlain(m_arrival)))
                 break;
             take(m_arrival, tracing);
-            if (m_batch.size() >= PostBatchSize)
+            if (m_batch.count() >= PostBatchSize)
                 m_endpoint->postIncoming(std::exchange(m_batch, {}));
         }
         if (!m_batch.isEmpty())
@@ -295,7 +298,7 @@ private:
             }
             return;
         }
-        m_batch.append(bytes.toByteArray());
+        m_batch.append(bytes);
     }
 
     // Looking a name up costs a few system calls; the trace names the interface of
@@ -315,7 +318,7 @@ private:
     QHash<uint, QByteArray> m_interfaceTexts;
     QByteArray m_buffer;
     Arrival m_arrival; // reused: an address costs an allocation to make
-    QList<QByteArray> m_batch;
+    Batch m_batch;
     EchoFilter m_echoes;
 };
 
@@ -354,10 +357,30 @@ DatagramEndpoint::Statistics DatagramEndpoint::statistics() const
             counts.dropped,     m_droppedEchoes.load(std::memory_order_relaxed)};
 }
 
-void DatagramEndpoint::postIncoming(QList<QByteArray> &&datagrams)
+static_assert(DatagramEndpoint::MaxDatagramSize <= std::numeric_limits<quint16>::max(),
+              "a batch keeps each datagram's length in 16 bits");
+
+void DatagramEndpoint::Batch::append(QByteArrayView datagram)
+{
+    const Length length = Length(datagram.size());
+    m_bytes.append(reinterpret_cast<const char *>(&length), qsizetype(sizeof length));
+    m_bytes.append(datagram);
+    ++m_count;
+}
+
+QByteArrayView DatagramEndpoint::Batch::take(qsizetype *offset) const
+{
+    Length length = 0;
+    std::memcpy(&length, m_bytes.constData() + *offset, sizeof length);
+    const QByteArrayView datagram(m_bytes.constData() + *offset + qsizetype(sizeof length), qsizetype(length));
+    *offset += qsizetype(sizeof length) + qsizetype(length);
+    return datagram;
+}
+
+void DatagramEndpoint::postIncoming(Batch &&batch)
 {
     const QMutexLocker lock(&m_incomingMutex);
-    m_incoming.append(std::move(datagrams));
+    m_incoming.append(std::move(batch));
     if (std::exchange(m_wakePosted, true))
         return;
     QMetaObject::invokeMethod(this, &DatagramEndpoint::takeIncoming, Qt::QueuedConnection);
@@ -384,8 +407,20 @@ void DatagramEndpoint::dispatchPending()
     const QScopedValueRollback guard(m_dispatching, true);
     QElapsedTimer slice;
     slice.start();
+    // Each datagram is copied into this one buffer, which serves the next one too
+    // unless a slot kept a copy of it: a burst costs no allocation per datagram here.
+    QByteArray datagram;
     while (!m_pending.isEmpty()) {
-        const QByteArray datagram = m_pending.dequeue();
+        const Batch &batch = m_pending.head();
+        const QByteArrayView next = batch.take(&m_pendingOffset);
+        datagram.resize(next.size());
+        std::copy_n(next.data(), next.size(), datagram.data());
+        // Done with the batch before the slot runs: a slot that opens a box lets
+        // more batches in behind it.
+        if (batch.atEnd(m_pendingOffset)) {
+            m_pending.dequeue();
+            m_pendingOffset = 0;
+        }
         m_budget.release(datagram.size());
         Q_EMIT datagramReceived(datagram);
         if (slice.elapsed() >= DispatchSliceMs && !m_pending.isEmpty()) {

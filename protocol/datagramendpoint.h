@@ -86,9 +86,28 @@ Q_SIGNALS:
 private:
     class Receiver;
 
+    // Datagrams received one after the other, their bytes back to back in one block,
+    // each after its length: one allocation for a whole batch rather than one for
+    // every datagram.
+    class Batch
+    {
+    public:
+        void append(QByteArrayView datagram);
+        bool isEmpty() const { return m_count == 0; }
+        qsizetype count() const { return m_count; }
+        // The datagram that starts at *offset; moves *offset on to the next one.
+        QByteArrayView take(qsizetype *offset) const;
+        bool atEnd(qsizetype offset) const { return offset >= m_bytes.size(); }
+
+    private:
+        using Length = quint16; // datagrams beyond MaxDatagramSize are never kept
+        QByteArray m_bytes;
+        qsizetype m_count = 0;
+    };
+
     // Receive thread: adds to m_incoming, and wakes the endpoint's thread once until
     // it has taken them.
-    void postIncoming(QList<QByteArray> &&datagrams);
+    void postIncoming(Batch &&batch);
     void takeIncoming();
     void dispatchPending();
     void scheduleDispatch();
@@ -100,10 +119,11 @@ private:
     std::atomic<quint64> m_droppedEchoes{0};
 
     QMutex m_incomingMutex;
-    QList<QByteArray> m_incoming; // guarded by m_incomingMutex
-    bool m_wakePosted = false;    // guarded by m_incomingMutex
+    QList<Batch> m_incoming;   // guarded by m_incomingMutex
+    bool m_wakePosted = false; // guarded by m_incomingMutex
 
-    QQueue<QByteArray> m_pending;
+    QQueue<Batch> m_pending;
+    qsizetype m_pendingOffset = 0; // where the next datagram starts in m_pending's first batch
     bool m_dispatching = false;
     bool m_dispatchScheduled = false;
     QString m_errorString;

@@ -3,6 +3,8 @@
 
 #include "receivebudget.h"
 
+#include <algorithm>
+
 namespace Ranvo {
 
 ReceiveBudget::ReceiveBudget(qsizetype maxDatagrams, qsizetype maxBytes)
@@ -13,33 +15,61 @@ ReceiveBudget::ReceiveBudget(qsizetype maxDatagrams, qsizetype maxBytes)
 
 bool ReceiveBudget::tryReserve(qsizetype bytes)
 {
-    // With one reserving thread the figures can only have fallen since they were
-    // read, so checking first and adding after never passes a limit.
-    const qsizetype waiting = m_waiting.load(std::memory_order_acquire);
-    const qsizetype waitingBytes = m_waitingBytes.load(std::memory_order_acquire);
-    if (waiting >= m_maxDatagrams || bytes > m_maxBytes - waitingBytes) {
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
-        return false;
+    // Only this thread adds to the reserved counters, so they are read back as they
+    // were last written.
+    const qsizetype reserved = m_reserved.load(std::memory_order_relaxed);
+    const qsizetype reservedBytes = m_reservedBytes.load(std::memory_order_relaxed);
+    const auto fits = [&] {
+        return reserved - m_releasedSeen < m_maxDatagrams && bytes <= m_maxBytes - (reservedBytes - m_releasedBytesSeen);
+    };
+    if (!fits()) {
+        // The view may be old: released counters only grow, so a fresh look can only
+        // find more room.
+        lookAtReleased();
+        if (!fits()) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
     }
-    const qsizetype nowWaiting = m_waiting.fetch_add(1, std::memory_order_acq_rel) + 1;
-    const qsizetype nowBytes = m_waitingBytes.fetch_add(bytes, std::memory_order_acq_rel) + bytes;
-    // Only this thread raises the peaks.
-    if (nowWaiting > m_peak.load(std::memory_order_relaxed))
-        m_peak.store(nowWaiting, std::memory_order_relaxed);
-    if (nowBytes > m_peakBytes.load(std::memory_order_relaxed))
-        m_peakBytes.store(nowBytes, std::memory_order_relaxed);
+    m_reserved.store(reserved + 1, std::memory_order_release);
+    m_reservedBytes.store(reservedBytes + bytes, std::memory_order_release);
+
+    // Against an old view the queue looks longer than it is: a peak is only written
+    // once a fresh look confirms it.
+    if (reserved + 1 - m_releasedSeen > m_peak.load(std::memory_order_relaxed)
+        || reservedBytes + bytes - m_releasedBytesSeen > m_peakBytes.load(std::memory_order_relaxed)) {
+        lookAtReleased();
+        const qsizetype waiting = reserved + 1 - m_releasedSeen;
+        const qsizetype waitingBytes = reservedBytes + bytes - m_releasedBytesSeen;
+        if (waiting > m_peak.load(std::memory_order_relaxed))
+            m_peak.store(waiting, std::memory_order_relaxed);
+        if (waitingBytes > m_peakBytes.load(std::memory_order_relaxed))
+            m_peakBytes.store(waitingBytes, std::memory_order_relaxed);
+    }
     return true;
+}
+
+void ReceiveBudget::lookAtReleased()
+{
+    m_releasedSeen = m_released.load(std::memory_order_acquire);
+    m_releasedBytesSeen = m_releasedBytes.load(std::memory_order_acquire);
 }
 
 void ReceiveBudget::release(qsizetype bytes)
 {
-    m_waitingBytes.fetch_sub(bytes, std::memory_order_acq_rel);
-    m_waiting.fetch_sub(1, std::memory_order_acq_rel);
+    m_releasedBytes.fetch_add(bytes, std::memory_order_acq_rel);
+    m_released.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ReceiveBudget::Counts ReceiveBudget::counts() const
 {
-    return {m_waiting.load(std::memory_order_acquire), m_waitingBytes.load(std::memory_order_acquire),
+    // Reserved first: whatever is released meanwhile was reserved before it, so the
+    // difference is never more than what waits, and is kept from going below zero.
+    const qsizetype reserved = m_reserved.load(std::memory_order_acquire);
+    const qsizetype reservedBytes = m_reservedBytes.load(std::memory_order_acquire);
+    const qsizetype released = m_released.load(std::memory_order_acquire);
+    const qsizetype releasedBytes = m_releasedBytes.load(std::memory_order_acquire);
+    return {std::max<qsizetype>(reserved - released, 0), std::max<qsizetype>(reservedBytes - releasedBytes, 0),
             m_peak.load(std::memory_order_relaxed), m_peakBytes.load(std::memory_order_relaxed),
             m_dropped.load(std::memory_order_relaxed)};
 }

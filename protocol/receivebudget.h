@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstddef>
 
 namespace Ranvo {
 
@@ -18,6 +19,12 @@ namespace Ranvo {
 //
 // One thread reserves (the receive thread), any thread releases; every figure can
 // be read from any thread.
+//
+// Both sides run once for every datagram of a burst, on two processors at once, so
+// each writes only counters of its own that only ever grow: reserved by the receive
+// thread, released by the others. The reserving side looks at what was released
+// only when its last look says the queue is full or at a new peak, so the two sides
+// do not pull one memory line back and forth for every datagram.
 class ReceiveBudget
 {
 public:
@@ -45,13 +52,29 @@ public:
     Counts counts() const;
 
 private:
+    // A cache line each for what the two sides write.
+    static constexpr std::size_t LineSize = 64;
+
+    // Refreshes the reserving side's view of what has been released.
+    void lookAtReleased();
+
     const qsizetype m_maxDatagrams;
     const qsizetype m_maxBytes;
-    std::atomic<qsizetype> m_waiting{0};
-    std::atomic<qsizetype> m_waitingBytes{0};
+
+    // Written by the reserving thread only.
+    alignas(LineSize) std::atomic<qsizetype> m_reserved{0};
+    std::atomic<qsizetype> m_reservedBytes{0};
     std::atomic<qsizetype> m_peak{0};
     std::atomic<qsizetype> m_peakBytes{0};
     std::atomic<quint64> m_dropped{0};
+    // The reserving thread's last look at the released counters: never more than
+    // they are, so the room it reckons with is never more than there is.
+    qsizetype m_releasedSeen = 0;
+    qsizetype m_releasedBytesSeen = 0;
+
+    // Written by the releasing threads.
+    alignas(LineSize) std::atomic<qsizetype> m_released{0};
+    std::atomic<qsizetype> m_releasedBytes{0};
 };
 
 } // namespace Ranvo

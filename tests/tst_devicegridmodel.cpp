@@ -112,6 +112,7 @@ private Q_SLOTS:
     void marksGoWithTheirRows();
     void clearRemovesEveryMark();
     void copyKeepsPlainTexts();
+    void textsStayWhenMostAreReplaced();
 };
 
 void TestDeviceGridModel::marks_data()
@@ -328,6 +329,54 @@ void TestDeviceGridModel::copyKeepsPlainTexts()
     QCOMPARE(grid.model.tabSeparated(0, 1, true), u"Name\tIP Address\tMac Address\n"
                                                   u"TwinA\t10.0.0.5:80\t02:00:00:00:00:01\n"
                                                   u"TwinB\t10.0.0.5:80\t02:00:00:00:00:02\n"_s);
+}
+
+// Names marked, rows cleared and the list cut short leave most of the texts the
+// grid keeps unused, and it copies the rest away from them: every row still reads
+// as written, with the marks its address gives it.
+void TestDeviceGridModel::textsStayWhenMostAreReplaced()
+{
+    constexpr int Devices = 4000;
+    Grid grid;
+    QList<std::array<QString, DeviceGridModel::ColumnCount>> expected;
+    for (int i = 0; i < Devices; ++i) {
+        const DeviceRow row{u"Device number %1"_s.arg(i), u"10.%1.%2.1:80"_s.arg(i / 200).arg(i % 100),
+                            MacText({2, 0, 0, 0, quint8(i >> 8), quint8(i)})};
+        grid.add(row);
+        expected.append({row.name, row.location, row.mac});
+    }
+    for (int i = 0; i < Devices; ++i) {
+        if (i % 3 == 0) {
+            expected[i][DeviceGridModel::NameColumn].prepend(u"* "_s);
+            grid.model.setText(i, DeviceGridModel::NameColumn, expected[i][DeviceGridModel::NameColumn]);
+        } else if (i % 3 == 1) {
+            grid.model.clearRow(i);
+            expected[i] = {};
+        } else {
+            expected[i][DeviceGridModel::LocationColumn] = u"10.200.0.%1:8080"_s.arg(i % 7);
+            grid.model.setText(i, DeviceGridModel::LocationColumn, expected[i][DeviceGridModel::LocationColumn]);
+        }
+    }
+    grid.model.setRowCount(Devices / 2);
+    expected.resize(Devices / 2);
+    grid.model.publishRows();
+
+    QHash<QString, int> addressUses;
+    for (const auto &texts : std::as_const(expected)) {
+        if (!texts[DeviceGridModel::LocationColumn].isEmpty())
+            ++addressUses[texts[DeviceGridModel::LocationColumn].section(u':', 0, 0)];
+    }
+    QCOMPARE(grid.model.rows(), Devices / 2);
+    for (int row = 0; row < grid.model.rows(); ++row) {
+        for (int column = 0; column < DeviceGridModel::ColumnCount; ++column) {
+            const auto which = DeviceGridModel::Column(column);
+            QCOMPARE(grid.model.text(row, which), expected[row][column]);
+            QCOMPARE(grid.model.index(row, column).data().toString(), expected[row][column]);
+        }
+        const QString address = expected[row][DeviceGridModel::LocationColumn].section(u':', 0, 0);
+        QCOMPARE(bool(grid.model.addressMarks(row) & Mark::SharedWithDevice), addressUses.value(address) > 1);
+    }
+    QCOMPARE(grid.model.tabSeparated(0, 0, false), QStringList(expected[0].begin(), expected[0].end()).join(u'\t') + u'\n');
 }
 
 QTEST_MAIN(TestDeviceGridModel)
