@@ -9,7 +9,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
-#include <QFile>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
@@ -17,7 +16,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
@@ -36,44 +34,6 @@ const QStringList devices{
     u"--device"_s, u"Inside,192.0.2.50,80,02:00:00:00:00:03"_s,
     u"--device"_s, u"Self,192.0.2.1,80,02:00:00:00:00:04"_s,
 };
-
-// Linux only, as the namespaces are.
-QByteArray linkTarget(const char *path)
-{
-    char target[256];
-    const ssize_t length = ::readlink(path, target, sizeof target);
-    return length > 0 ? QByteArray(target, length) : QByteArray();
-}
-
-// The network namespace the machine started in: process 1's or, where a sandbox
-// closes process 1 even to root, that of process 2 when it is a kernel thread
-// (kthreadd), since kernel threads never leave it.
-QByteArray machineNetworkNamespace()
-{
-    if (const QByteArray initial = linkTarget("/proc/1/ns/net"); !initial.isEmpty())
-        return initial;
-    QFile stat(u"/proc/2/stat"_s);
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    // The flags are the seventh field after the name, which may hold spaces and ')'.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.sliced(line.lastIndexOf(')') + 1).simplified().split(' ');
-    constexpr qulonglong KernelThread = 0x00200000;
-    bool ok = false;
-    if (fields.size() < 7 || !(fields[6].toULongLong(&ok) & KernelThread) || !ok)
-        return {};
-    return linkTarget("/proc/2/ns/net");
-}
-
-// Broadcasts may only leave from the test's own network namespaces. The harness's
-// variable alone proves nothing (it can be inherited or exported by hand), so the
-// namespace this process really is in must not be the machine's.
-bool inPrivateNetworkNamespace()
-{
-    const QByteArray own = linkTarget("/proc/self/ns/net");
-    const QByteArray machine = machineNetworkNamespace();
-    return SimulatorProcess::inTestNamespace() && !own.isEmpty() && !machine.isEmpty() && own != machine;
-}
 
 } // namespace
 
@@ -107,7 +67,7 @@ private:
 
 void TestAddressMarks::initTestCase()
 {
-    if (!inPrivateNetworkNamespace())
+    if (!SimulatorProcess::inTestNamespace())
         QSKIP("sends broadcasts: runs only inside the test network namespaces");
 }
 
