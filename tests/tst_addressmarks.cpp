@@ -16,7 +16,6 @@
 #include <QTableView>
 #include <QTest>
 
-
 using namespace Qt::StringLiterals;
 using namespace Ranvo;
 
