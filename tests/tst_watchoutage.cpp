@@ -117,6 +117,8 @@ private Q_SLOTS:
     void initTestCase();
     void devicesGoAndComeBack_data();
     void devicesGoAndComeBack();
+    void commandsSayNoInterfaceCanSend_data();
+    void commandsSayNoInterfaceCanSend();
 };
 
 void TestWatchOutage::initTestCase()
@@ -188,6 +190,40 @@ void TestWatchOutage::devicesGoAndComeBack()
     QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
     QCOMPARE(watch.count(u"appeared,"), 4);
     QCOMPARE(watch.count(u"gone,"), 2);
+}
+
+// Without a network a command that would broadcast says what is wrong.
+void TestWatchOutage::commandsSayNoInterfaceCanSend_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("discover") << QStringList{u"discover"_s};
+    QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:40"_s, u"192.0.2.50"_s};
+    QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:40"_s};
+}
+
+void TestWatchOutage::commandsSayNoInterfaceCanSend()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+
+    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    const auto restore = qScopeGuard([&] {
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    });
+    WatchProcess command;
+    command.start(arguments);
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(command.finish(&exitCode, &errors));
+
+    QCOMPARE(exitCode, 3);
+    QCOMPARE(errors, u"ranvo-setup: no network interface can send the broadcast (none is up with an IPv4 address)\n"_s);
+    QCOMPARE(command.output(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestWatchOutage)
