@@ -82,6 +82,16 @@ public:
 
     QString output() const { return QString::fromUtf8(m_out); }
 
+    bool waitForError(const QString &line, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_err += m_process.readAllStandardError();
+                return QString::fromUtf8(m_err).split(u'\n').contains(line);
+            },
+            timeoutMs);
+    }
+
     bool interrupt() { return ::kill(pid_t(m_process.processId()), SIGINT) == 0; }
 
     // Whether it ended by itself, and its exit code and standard error once ended.
@@ -90,7 +100,8 @@ public:
         const bool finished = m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
         m_out += m_process.readAllStandardOutput();
         *exitCode = m_process.exitCode();
-        *errors = QString::fromUtf8(m_process.readAllStandardError());
+        m_err += m_process.readAllStandardError();
+        *errors = QString::fromUtf8(m_err);
         return finished;
     }
 
@@ -105,6 +116,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_out;
+    QByteArray m_err;
 };
 
 } // namespace
@@ -117,6 +129,7 @@ private Q_SLOTS:
     void initTestCase();
     void devicesGoAndComeBack_data();
     void devicesGoAndComeBack();
+    void startsWithoutNetwork();
     void commandsSayNoInterfaceCanSend_data();
     void commandsSayNoInterfaceCanSend();
 };
@@ -190,6 +203,40 @@ void TestWatchOutage::devicesGoAndComeBack()
     QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
     QCOMPARE(watch.count(u"appeared,"), 4);
     QCOMPARE(watch.count(u"gone,"), 2);
+}
+
+// A watch started before the network is there (a machine still booting) waits for
+// it rather than ending.
+void TestWatchOutage::startsWithoutNetwork()
+{
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+    SimulatorProcess devices;
+    QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
+
+    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    const auto restore = [&] {
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    };
+    auto restoreOnFailure = qScopeGuard(restore);
+    WatchProcess watch;
+    watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    QVERIFY2(watch.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY(watch.waitForError(Unusable, BackTimeoutMs));
+    restoreOnFailure.dismiss();
+    restore();
+    QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
+
+    QVERIFY(watch.interrupt());
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(watch.finish(&exitCode, &errors));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
+    QCOMPARE(watch.count(u"gone,"), 0);
 }
 
 // Without a network a command that would broadcast says what is wrong.
