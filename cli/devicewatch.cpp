@@ -9,8 +9,6 @@ namespace Ranvo::Cli {
 
 namespace {
 
-constexpr int GoneAfterMissedRounds = 2;
-
 // The announcement's own encoding names a device exactly: a decoded name is at most
 // 21 Latin-1 characters without a NUL, so it encodes back to the same bytes.
 QByteArray deviceKey(const DeviceAnnouncement &device)
@@ -38,7 +36,7 @@ QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
     for (Present &present : m_present) {
         present.missedRounds = present.heardThisRound ? 0 : present.missedRounds + 1;
         present.heardThisRound = false;
-        if (present.missedRounds >= GoneAfterMissedRounds)
+        if (present.missedRounds >= m_goneAfterMissedRounds)
             going.append(&present);
     }
     std::sort(going.begin(), going.end(),
@@ -59,7 +57,20 @@ QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
             m_macsAt.remove(address);
         m_present.remove(deviceKey(event.device));
     }
+    if (!events.isEmpty())
+        releaseUnusedCapacity();
     return events;
+}
+
+// A hash table keeps the buckets of its largest size; after a crowd of devices has
+// come and gone a long watch would hold them for good.
+void DeviceWatch::releaseUnusedCapacity()
+{
+    constexpr qsizetype SmallTable = 64;
+    if (m_present.capacity() > SmallTable && m_present.size() * 4 < m_present.capacity())
+        m_present.squeeze();
+    if (m_macsAt.capacity() > SmallTable && m_macsAt.size() * 4 < m_macsAt.capacity())
+        m_macsAt.squeeze();
 }
 
 DeviceMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const

@@ -14,9 +14,10 @@
 #include <optional>
 
 // The bookkeeping of `discover --watch`: which devices are there, round by round. A
-// round runs from one discovery request to the next; a device appears when it is
-// first heard and is gone once it has not been heard in two rounds in a row (one
-// lost answer on a busy segment is not a device going away).
+// round runs from one round of discovery requests to the next; a device appears when
+// it is first heard and is gone once it has not been heard in several rounds in a
+// row (DefaultGoneAfterMissedRounds unless set): on a busy wireless segment a
+// device may miss every request of a round, and that is not a device going away.
 //
 // A device is its whole announcement: name, address, port and MAC. A device whose
 // address or name changes (set by us, by DHCP, after a factory reset) is reported
@@ -39,11 +40,22 @@ struct WatchEvent
 class DeviceWatch
 {
 public:
+    // With three requests a round and 15% of datagrams lost each way, a device that
+    // stays misses a round about once in fifty; three in a row, once in a hundred
+    // thousand rounds.
+    static constexpr int DefaultGoneAfterMissedRounds = 3;
+    static constexpr int MaxGoneAfterMissedRounds = 1000;
+
+    explicit DeviceWatch(int goneAfterMissedRounds = DefaultGoneAfterMissedRounds)
+        : m_goneAfterMissedRounds(goneAfterMissedRounds)
+    {
+    }
+
     // An announcement heard in the current round: the event when it is new.
     std::optional<WatchEvent> hear(const DeviceAnnouncement &device, const LocalNetworks &local);
 
-    // Closes the current round: the devices that now have missed two rounds in a
-    // row are gone, in the order they appeared.
+    // Closes the current round: the devices that now have missed the set number of
+    // rounds in a row are gone, in the order they appeared.
     QList<WatchEvent> endRound(const LocalNetworks &local);
 
     qsizetype presentCount() const { return m_present.size(); }
@@ -58,10 +70,12 @@ private:
     };
 
     DeviceMarks marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const;
+    void releaseUnusedCapacity();
 
     QHash<QByteArray, Present> m_present;        // by the announcement's bytes
     QHash<quint32, QList<MacAddress>> m_macsAt;  // MACs of the present devices, by address
     quint64 m_nextSequence = 0;
+    int m_goneAfterMissedRounds = DefaultGoneAfterMissedRounds;
 };
 
 } // namespace Ranvo::Cli

@@ -15,22 +15,29 @@ first settings (UDP port 9100, broadcast to the whole segment).
 Commands:
   discover [--wait MS] [--format table|csv|json]
       Lists every device that answers within MS milliseconds (default 2000), in
-      the order the answers came; a device that answers twice is listed twice.
+      the order the answers came. The request is sent 5 times over the first two
+      thirds of the wait (once with --wait 0), as a busy wireless segment loses
+      broadcasts; a device is listed once however often it answers.
       Each device is marked: conflict when another device (another MAC) answered
       with the same address or the address is one of this computer's, reachable
       when the address lies in one of this computer's networks. CSV: name,
       address,port,mac,conflict,reachable. JSON: an array of objects with these
       keys, conflict and reachable true or false. The table adds a Notes column.
-  discover --watch SECONDS [--format table|csv|json]
-      Sends a discovery request every SECONDS (1 to 3600) and reports, as they
-      happen, devices that appear and devices that are gone (not heard in two
-      rounds in a row), with the local time (2026-12-14T10:15:02+01:00). A device
+  discover --watch SECONDS [--gone-after ROUNDS] [--format table|csv|json]
+      Sends 3 discovery requests in every round of SECONDS (1 to 3600) and
+      reports, as they happen, devices that appear and devices that are gone (not
+      heard in ROUNDS rounds in a row, 1 to 1000, default 3), with the local time
+      (2026-12-14T10:15:02+01:00). The watch outlives the network: while no
+      request can go out (cable pulled, address lost) rounds hear nothing, so
+      devices go and come back with it; standard error says once that the
+      network is unusable and once that it is back. A device
       whose name, address or port changes is reported as gone and appeared.
       Table: one line per event. CSV: event,time,name,address,port,mac,conflict,
       reachable after one header line. JSON: one object per line with these
       keys, event being "appeared" or "gone". conflict is judged among the
       devices present at the time of the event. Ctrl+C (or SIGTERM) ends it with
-      exit code 0.
+      exit code 0; only a socket that cannot be opened at the start ends it with
+      exit code 3.
   set-address MAC ADDRESS
       Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g.
       192.168.1.20; not 0.0.0.0, not starting with 255).

@@ -6,6 +6,7 @@
 
 #include "consoleoutput.h"
 #include "devicerow.h"
+#include "devicewatch.h"
 #include "helptext.h"
 #include "outputtext.h"
 #include "setupcommands.h"
@@ -83,10 +84,14 @@ int main(int argc, char *argv[])
                                           u"FORMAT"_s, u"table"_s);
     const QCommandLineOption watchOption(u"watch"_s, u"discover: repeat every SECONDS and report changes."_s,
                                          u"SECONDS"_s);
+    const QCommandLineOption goneAfterOption(
+        u"gone-after"_s,
+        u"discover --watch: a device is gone after ROUNDS rounds in a row without an answer (default 3)."_s,
+        u"ROUNDS"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
     const QCommandLineOption dryRunOption(u"dry-run"_s, u"apply, assign: print what would be sent; send nothing."_s);
     const QCommandLineOption firstOption(u"first"_s, u"assign: the address of the first device."_s, u"ADDRESS"_s);
     const QCommandLineOption verboseOption(u"verbose"_s, u"Trace every datagram on standard error."_s);
-    parser.addOptions({waitOption, formatOption, watchOption, dryRunOption, firstOption, verboseOption});
+    parser.addOptions({waitOption, formatOption, watchOption, goneAfterOption, dryRunOption, firstOption, verboseOption});
     parser.addPositionalArgument(u"command"_s, u"discover, set-address, factory-defaults, apply or assign."_s,
                                  u"COMMAND [ARGUMENTS...]"_s);
 
@@ -109,7 +114,7 @@ int main(int argc, char *argv[])
 
     // Which of the command options each command takes (--verbose goes with all).
     const QList<std::pair<QString, QList<const QCommandLineOption *>>> commands{
-        {u"discover"_s, {&waitOption, &formatOption, &watchOption}},
+        {u"discover"_s, {&waitOption, &formatOption, &watchOption, &goneAfterOption}},
         {u"set-address"_s, {}},
         {u"factory-defaults"_s, {}},
         {u"apply"_s, {&formatOption, &dryRunOption}},
@@ -121,7 +126,8 @@ int main(int argc, char *argv[])
         return usageError(u"unknown command \""_s + PrintableText(command)
                           + u"\": use discover, set-address, factory-defaults, apply or assign"_s);
     }
-    for (const QCommandLineOption *option : {&waitOption, &formatOption, &watchOption, &dryRunOption, &firstOption}) {
+    for (const QCommandLineOption *option :
+         {&waitOption, &formatOption, &watchOption, &goneAfterOption, &dryRunOption, &firstOption}) {
         if (parser.isSet(*option) && !known->second.contains(option))
             return usageError(u"--"_s + option->names().constFirst() + u" does not go with "_s + command);
     }
@@ -143,8 +149,18 @@ int main(int argc, char *argv[])
                 return usageError(u"--watch takes a number of seconds from 1 to 3600, not \""_s
                                   + PrintableText(watchText) + u'"');
             }
-            return RunWatch(std::chrono::seconds(*seconds), *format);
+            const QString goneAfterText = parser.value(goneAfterOption);
+            const std::optional<qint64> goneAfter =
+                ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
+            if (!goneAfter) {
+                return usageError(u"--gone-after takes a number of rounds from 1 to "_s
+                                  + QString::number(DeviceWatch::MaxGoneAfterMissedRounds) + u", not \""_s
+                                  + PrintableText(goneAfterText) + u'"');
+            }
+            return RunWatch(std::chrono::seconds(*seconds), int(*goneAfter), *format);
         }
+        if (parser.isSet(goneAfterOption))
+            return usageError(u"--gone-after goes with --watch only"_s);
         const QString waitText = parser.value(waitOption);
         const std::optional<qint64> wait = ParseNumber(waitText, 0, MaxWaitMs);
         if (!wait)

@@ -54,10 +54,10 @@ int RunDiscover(std::chrono::milliseconds wait, ListingFormat format)
     return SuccessExit;
 }
 
-int RunWatch(std::chrono::seconds interval, ListingFormat format)
+int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFormat format)
 {
     CatchStopSignals();
-    DeviceWatch watch;
+    DeviceWatch watch(goneAfterMissedRounds);
     // This computer's networks are read again every round: a long watch may see a
     // cable plugged in or an address taken from DHCP.
     LocalNetworks local = LocalNetworks::current();
@@ -73,6 +73,14 @@ int RunWatch(std::chrono::seconds interval, ListingFormat format)
         [&] {
             local = LocalNetworks::current();
             writeEvents(format, watch.endRound(local));
+        },
+        // One line when the network goes and one when it is back, on standard
+        // error: standard output stays the events a script reads.
+        [](bool usable, const QString &why) {
+            if (usable)
+                PrintError(u"the network is usable again"_s);
+            else
+                PrintError(u"the network is unusable, the watch goes on: "_s + why.split(u'\n').join(u" / "_s));
         },
         [] { return StopRequested(); },
     };

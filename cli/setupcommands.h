@@ -21,8 +21,9 @@ enum ExitCode : int {
 };
 
 int RunDiscover(std::chrono::milliseconds wait, ListingFormat format);
-// Until Ctrl+C or SIGTERM, which end it with SuccessExit.
-int RunWatch(std::chrono::seconds interval, ListingFormat format);
+// Until Ctrl+C or SIGTERM, which end it with SuccessExit, through any loss of the
+// network; a device is gone after goneAfterMissedRounds silent rounds in a row.
+int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFormat format);
 int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address);
 int RunFactoryDefaults(const MacAddress &mac);
 // A checked plan (no errors), device after device, or with dryRun only printed.

@@ -3,9 +3,15 @@
 
 #include "setupsession.h"
 
+#include "localnetworks.h"
+
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace Ranvo::Cli {
@@ -16,33 +22,75 @@ namespace {
 constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
 
 constexpr int AcknowledgedCode = 1;
-constexpr int SendFailedCode = 2;
 
 // How soon a watch ends after Ctrl+C.
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
-bool sendDiscoveryRequest(DatagramEndpoint &endpoint)
+const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
+
+// Whether some interface other than loopback is up with an IPv4 address: without
+// one a broadcast has nowhere to go (cable pulled, address flushed, adapter gone).
+bool anyInterfaceCanSend()
 {
-    return endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+    const LocalNetworks local = LocalNetworks::current();
+    return std::any_of(local.entries().begin(), local.entries().end(),
+                       [](const LocalNetworks::Entry &entry) { return !entry.loopback; });
 }
 
 } // namespace
+
+bool SetupSession::broadcast(QByteArrayView datagram)
+{
+    if (!anyInterfaceCanSend()) {
+        m_errorString = NoInterfaceText;
+        return false;
+    }
+    const bool sent = m_endpoint.broadcast(datagram);
+    m_errorString = sent ? QString() : m_endpoint.errorString();
+    return sent;
+}
+
+bool SetupSession::broadcastDiscoveryRequest()
+{
+    return broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+}
 
 SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices)
 {
     QEventLoop loop;
     // Our own broadcast comes back to the socket too; only 34-byte datagrams are
-    // announcements.
+    // announcements. A device is its whole announcement, as in a watch: the answers
+    // of one device to several requests are the same bytes.
+    QSet<QByteArray> heard;
     QObject::connect(
         &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
-        [devices](const QByteArray &datagram) {
-            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
-                devices->append(*announcement);
+        [devices, &heard](const QByteArray &datagram) {
+            const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);
+            if (!announcement)
+                return;
+            const QByteArray key = BuildAnnouncement(*announcement);
+            if (heard.contains(key))
+                return;
+            heard.insert(key);
+            devices->append(*announcement);
         },
         Qt::DirectConnection);
 
-    if (!sendDiscoveryRequest(m_endpoint))
+    if (!broadcastDiscoveryRequest())
         return Outcome::SocketFailure;
+    // The repeats leave a third of the wait for the answers to the last one. One
+    // that cannot go out is no failure: the first did.
+    QTimer repeats;
+    repeats.setTimerType(Qt::PreciseTimer);
+    repeats.setInterval(wait * 2 / 3 / (DiscoverRequests - 1));
+    int requestsSent = 1;
+    QObject::connect(&repeats, &QTimer::timeout, &loop, [this, &repeats, &requestsSent] {
+        broadcastDiscoveryRequest();
+        if (++requestsSent == DiscoverRequests)
+            repeats.stop();
+    });
+    if (wait > 0ms)
+        repeats.start();
     QTimer::singleShot(wait, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     return Outcome::Done;
@@ -59,13 +107,51 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
         },
         Qt::DirectConnection);
 
-    QTimer rounds;
-    rounds.setTimerType(Qt::PreciseTimer);
-    rounds.setInterval(interval);
-    QObject::connect(&rounds, &QTimer::timeout, &loop, [this, &loop, &handlers] {
-        handlers.roundEnded();
-        if (!sendDiscoveryRequest(m_endpoint))
-            loop.exit(SendFailedCode);
+    // With an interface to send through, a first request that fails means the
+    // socket cannot be opened: that ends the watch before it starts. Without one,
+    // the watch starts and waits for the network.
+    const bool firstSent = broadcastDiscoveryRequest();
+    if (!firstSent && m_errorString != NoInterfaceText)
+        return Outcome::SocketFailure;
+    handlers.started();
+
+    bool usable = true;
+    QString lastFailure;
+    int requestsThisRound = 1;
+    int sentThisRound = 0;
+    const auto countRequest = [&](bool sent) {
+        if (!sent) {
+            lastFailure = m_errorString;
+            return;
+        }
+        ++sentThisRound;
+        if (!usable) {
+            usable = true;
+            handlers.networkChanged(true, {});
+        }
+    };
+    countRequest(firstSent);
+    if (!firstSent) {
+        usable = false;
+        handlers.networkChanged(false, lastFailure);
+    }
+
+    QTimer requests;
+    requests.setTimerType(Qt::PreciseTimer);
+    requests.setInterval(interval / RequestsPerRound);
+    QObject::connect(&requests, &QTimer::timeout, &loop, [&] {
+        if (requestsThisRound == RequestsPerRound) {
+            // A round in which nothing went out is one in which nothing was heard.
+            if (usable && sentThisRound == 0) {
+                usable = false;
+                handlers.networkChanged(false, lastFailure);
+            }
+            handlers.roundEnded();
+            requestsThisRound = 0;
+            sentThisRound = 0;
+        }
+        ++requestsThisRound;
+        countRequest(broadcastDiscoveryRequest());
     });
     QTimer stopPoll;
     stopPoll.setInterval(StopPollInterval);
@@ -74,12 +160,10 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
             loop.exit(0);
     });
 
-    if (!sendDiscoveryRequest(m_endpoint))
-        return Outcome::SocketFailure;
-    handlers.started();
-    rounds.start();
+    requests.start();
     stopPoll.start();
-    return loop.exec() == SendFailedCode ? Outcome::SocketFailure : Outcome::Done;
+    loop.exec();
+    return Outcome::Done;
 }
 
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
@@ -93,7 +177,7 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
         },
         Qt::DirectConnection);
 
-    if (!m_endpoint.broadcast(command))
+    if (!broadcast(command))
         return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
     QTimer::singleShot(AcknowledgementTimeout, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });

@@ -137,6 +137,10 @@ void DeviceGridModel::setRowCount(int rows)
     if (rows < m_publishedRows) {
         beginRemoveRows({}, rows, m_publishedRows - 1);
         m_rows.resize(rows);
+        // After Clear the list keeps a handful of rows: the room a crowd of devices
+        // needed is given back.
+        if (m_rows.capacity() > 4 * m_rows.size())
+            m_rows.squeeze();
         m_publishedRows = rows;
         endRemoveRows();
         compactTexts();

@@ -154,6 +154,7 @@ private Q_SLOTS:
 
     void discover_data();
     void discover();
+    void discoverMakesUpForALostRequest();
     void commands_data();
     void commands();
     void onlyTheAwaitedAcknowledgementCounts_data();
@@ -224,20 +225,17 @@ void TestCli::discover_data()
                            << u"Name                      IP Address     Mac Address        Notes\n"
                               u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
                               u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
-                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
                               u"Slow                      10.1.2.5:443   02:00:00:00:00:05  not in this computer's networks\n"_s;
-    // A device heard twice is one device: its address is no conflict.
+    // A device heard twice is one device, listed once: its address is no conflict.
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s, u"--wait"_s, u"1500"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
                             u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
                             u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a,192.0.2.77,80,02:00:00:00:00:01,false,true\n"
-                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
                             u"Slow,10.1.2.5,443,02:00:00:00:00:05,false,false\n"_s;
     // Compared as parsed JSON: a port given as a string would not be equal.
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
                           << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
                                  {"name": "Caf\u00e9\u001b[31m\u009b\r\n", "address": "192.0.2.77", "port": 80, "mac": "02:00:00:00:00:01", "conflict": false, "reachable": true},
-                                 {"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
                                  {"name": "Slow", "address": "10.1.2.5", "port": 443, "mac": "02:00:00:00:00:05", "conflict": false, "reachable": false}])"_s;
 }
 
@@ -260,9 +258,30 @@ void TestCli::discover()
     } else {
         QCOMPARE(result.out, expected);
     }
-    QVERIFY(m_devices->waitForReceived(1));
-    const QList<SimulatorProcess::Received> heard{{programAddress(), 9100, DiscoveryRequest}};
+    // The request several times over the wait, as a lossy segment needs.
+    QVERIFY(m_devices->waitForReceived(5));
+    const QList<SimulatorProcess::Received> heard(5, {programAddress(), 9100, DiscoveryRequest});
     QCOMPARE(m_devices->received(), heard);
+}
+
+// On a segment that loses datagrams the next request makes up for a lost one: with
+// this seed the device misses the first request and hears the second.
+void TestCli::discoverMakesUpForALostRequest()
+{
+    if (!SimulatorProcess::hasSegment(2))
+        QSKIP("needs run-in-netns.sh --links 2");
+    SimulatorProcess lossy;
+    QVERIFY2(lossy.start({u"--device"_s, u"Far,198.51.100.2,80,02:00:00:00:02:02"_s, u"--loss"_s, u"50"_s,
+                          u"--loss-seed"_s, u"1"_s},
+                         2),
+             qPrintable(lossy.errorString()));
+
+    const CliResult result = runCli({u"discover"_s, u"--format"_s, u"csv"_s});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.count(u"Far,198.51.100.2,80,02:00:00:00:02:02,false,true\n"_s), 1);
+    QCOMPARE(lossy.lines().value(0), QByteArray("lost in 02:00:00:00:02:02"));
 }
 
 void TestCli::commands_data()
@@ -731,7 +750,7 @@ void TestCli::watchReportsComingAndGoing()
              qPrintable(farDevice.errorString()));
     QVERIFY2(cli.waitForLines(4), qPrintable(cli.lines().join(u'\n')));
     farDevice.stop();
-    QVERIFY2(cli.waitForLines(5, 15000), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY2(cli.waitForLines(5, 20000), qPrintable(cli.lines().join(u'\n')));
     QVERIFY(cli.signal(SIGINT));
     const CliResult result = cli.finish();
 
@@ -765,12 +784,12 @@ void TestCli::watchReportsComingAndGoing()
                          u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                          u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                      }));
-    // Heard in one round, gone when the two after it have passed without an answer:
-    // three rounds, six seconds, later (five once cut to whole seconds). Gone after
-    // one silent round would be four.
-    QVERIFY2(times[3].secsTo(times[4]) >= 5, qPrintable(lines[3] + u'\n' + lines[4]));
-    // A request every round.
-    QVERIFY(m_devices->received().size() >= 3);
+    // Heard in one round, gone when the three after it have passed without an answer:
+    // four rounds, eight seconds, later (seven once cut to whole seconds). Gone after
+    // two silent rounds would be six.
+    QVERIFY2(times[3].secsTo(times[4]) >= 7, qPrintable(lines[3] + u'\n' + lines[4]));
+    // Three requests every round.
+    QVERIFY(m_devices->received().size() >= 9);
     for (const SimulatorProcess::Received &received : m_devices->received())
         QCOMPARE(received.bytes, DiscoveryRequest);
 }

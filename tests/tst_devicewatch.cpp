@@ -30,9 +30,8 @@ DeviceAnnouncement device(quint8 macEnd, const Ipv4Octets &address = {192, 168, 
 // Rounds of a watch as letters: what was heard in each round, in order. The result
 // is every event, each as "+N" (appeared) or "-N" (gone) by the device's MAC end,
 // with "|" where a round ended.
-QString play(const QList<QList<DeviceAnnouncement>> &rounds)
+QString play(const QList<QList<DeviceAnnouncement>> &rounds, DeviceWatch watch = DeviceWatch(2))
 {
-    DeviceWatch watch;
     const LocalNetworks local = workstation();
     QStringList log;
     const auto record = [&log](const WatchEvent &event) {
@@ -60,6 +59,9 @@ class TestDeviceWatch : public QObject
 private Q_SLOTS:
     void rounds_data();
     void rounds();
+    void goneAfterMissedRounds_data();
+    void goneAfterMissedRounds();
+    void crowdComesAndGoes();
     void marksAtTheTimeOfTheEvent();
 };
 
@@ -98,9 +100,59 @@ void TestDeviceWatch::rounds()
     QCOMPARE(play(rounds), events);
 }
 
+// How many silent rounds in a row make a device gone, and that one answer in
+// between starts the count again.
+void TestDeviceWatch::goneAfterMissedRounds_data()
+{
+    QTest::addColumn<int>("goneAfter"); // 0: the default
+    QTest::addColumn<QList<QList<DeviceAnnouncement>>>("rounds");
+    QTest::addColumn<QString>("events");
+
+    const DeviceAnnouncement a = device(1);
+    QTest::newRow("1: the first silent round") << 1 << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}}
+                                               << u"+1 | -1 | +1 |"_s;
+    QTest::newRow("default: two silent rounds are not enough")
+        << 0 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {a}, {}, {}, {a}} << u"+1 | | | | | | |"_s;
+    QTest::newRow("default: the third silent round") << 0 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}, {}}
+                                                      << u"+1 | | | -1 | |"_s;
+    QTest::newRow("5") << 5 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}, {}, {a}, {}, {}, {}, {}, {}}
+                       << u"+1 | | | | | | | | | | -1 |"_s;
+}
+
+void TestDeviceWatch::goneAfterMissedRounds()
+{
+    QFETCH(int, goneAfter);
+    QFETCH(QList<QList<DeviceAnnouncement>>, rounds);
+    QFETCH(QString, events);
+    QCOMPARE(play(rounds, goneAfter == 0 ? DeviceWatch() : DeviceWatch(goneAfter)), events);
+}
+
+// A crowd that came and went leaves the watch as it was: the next device is new,
+// the crowd's devices are new when they come again.
+void TestDeviceWatch::crowdComesAndGoes()
+{
+    DeviceWatch watch(1);
+    const LocalNetworks local = workstation();
+    constexpr int Crowd = 5000;
+    const auto crowdDevice = [](int number) {
+        return DeviceAnnouncement{u"Crowd"_s, UnpackedAddress(PackedAddress({10, 0, 0, 0}) + quint32(number)), 80,
+                                  {0x02, 0x01, 0, 0, quint8(number >> 8), quint8(number)}};
+    };
+    for (int number = 0; number < Crowd; ++number)
+        QVERIFY(watch.hear(crowdDevice(number), local));
+    QCOMPARE(watch.endRound(local).size(), 0);
+    QCOMPARE(watch.presentCount(), Crowd);
+    QVERIFY(watch.hear(device(1), local));
+    QCOMPARE(watch.endRound(local).size(), Crowd);
+    QCOMPARE(watch.presentCount(), 1);
+    QVERIFY(!watch.hear(device(1), local));
+    QVERIFY(watch.hear(crowdDevice(7), local));
+    QCOMPARE(watch.presentCount(), 2);
+}
+
 void TestDeviceWatch::marksAtTheTimeOfTheEvent()
 {
-    DeviceWatch watch;
+    DeviceWatch watch(2);
     const LocalNetworks local = workstation();
     const DeviceAnnouncement first = device(1);
     const DeviceAnnouncement second = device(2);

@@ -35,6 +35,10 @@ struct SimulatorOptions
     quint8 firstByte = 0;
     int burst = -1; // below 0: no burst, and no "sent" line either
     PowerWindow powerWindow = DefaultPowerWindow;
+    // Of every datagram a device hears or answers, this share in percent is lost,
+    // drawn from a generator seeded with lossSeed: the same seed loses the same ones.
+    int lossPercent = 0;
+    quint32 lossSeed = 1;
 };
 
 // Adds the options and the description that --help shows.
