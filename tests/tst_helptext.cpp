@@ -59,7 +59,7 @@ void TestHelpText::nearestName_data()
     QTest::newRow("equally near two names") << u"waib"_s << QString() << QStringList{u"wait"_s, u"wail"_s};
     QTest::newRow("far from every name") << u"all"_s << QString() << options;
     QTest::newRow("three edits") << u"frmt"_s << QString() << options;
-    QTest::newRow("most of a short name changed") << u"wx"_s << QString() << options;
+    QTest::newRow("half of a short name changed") << u"wt"_s << QString() << options;
     QTest::newRow("nothing typed") << QString() << QString() << options;
 }
 
@@ -91,8 +91,8 @@ void TestHelpText::overviewIsShort()
     for (const QString &option : {u"-h, --help"_s, u"-V, --version"_s, u"-v, --verbose"_s})
         QVERIFY2(overview.contains(option), qPrintable(option));
     for (const QString &code : {u"  0 "_s, u"  1 "_s, u"  2 "_s, u"  3 "_s}) {
-        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&code](const QString &line) { return line.startsWith(code); }),
-                 qPrintable(code));
+        const auto starts = [&code](const QString &line) { return line.startsWith(code); };
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), starts), qPrintable(code));
     }
     QVERIFY(overview.contains(u"ranvo-setup help COMMAND"_s));
     QVERIFY(!overview.contains(u"--help-all"_s));
