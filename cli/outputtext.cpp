@@ -25,11 +25,11 @@ bool isControl(char16_t c)
 
 std::optional<ListingFormat> ParseListingFormat(QStringView text)
 {
-    if (text == u"table")
+    if (text.compare(u"table", Qt::CaseInsensitive) == 0)
         return ListingFormat::Table;
-    if (text == u"csv")
+    if (text.compare(u"csv", Qt::CaseInsensitive) == 0)
         return ListingFormat::Csv;
-    if (text == u"json")
+    if (text.compare(u"json", Qt::CaseInsensitive) == 0)
         return ListingFormat::Json;
     return std::nullopt;
 }

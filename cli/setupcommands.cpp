@@ -7,6 +7,7 @@
 #include "devicelisting.h"
 #include "devicewatch.h"
 #include "planlisting.h"
+#include "portholder.h"
 #include "setupsession.h"
 #include "stopsignals.h"
 #include "watchlisting.h"
@@ -19,12 +20,15 @@ namespace Ranvo::Cli {
 
 namespace {
 
+// The window shows this as a notice beside the list once a command is acknowledged.
+const QString PowerCycleNotice = u"This Ranvo needs to be power cycled for the change to take effect."_s;
+
 const QString SetAddressCauses = u"Possible causes: the device was powered up more than 2 minutes ago, "
                                  u"or a DHCP server has set its address."_s;
 
 int socketError(const SetupSession &session)
 {
-    PrintError(session.errorString());
+    PrintError(CompanionSocketError(session.errorString()));
     return SocketErrorExit;
 }
 
@@ -95,6 +99,7 @@ int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
     switch (session.sendCommand(BuildSetAddressCommand(mac, address), Acknowledgement::SetAddress)) {
     case SetupSession::Outcome::Done:
         PrintLine(stdout, u"IP Address has been changed successfully"_s);
+        PrintLine(stdout, PowerCycleNotice);
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(SetAddressCauses);
@@ -110,6 +115,7 @@ int RunFactoryDefaults(const MacAddress &mac)
     switch (session.sendCommand(BuildFactoryDefaultsCommand(mac), Acknowledgement::FactoryDefaults)) {
     case SetupSession::Outcome::Done:
         PrintLine(stdout, u"Factory Defaults Set Successfully"_s);
+        PrintLine(stdout, PowerCycleNotice);
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(u"Factory Defaults must be set within 2 minutes of Ranvo powering up."_s);
@@ -136,7 +142,7 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         const SetupSession::Outcome outcome =
             session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address), Acknowledgement::SetAddress);
         if (outcome == SetupSession::Outcome::SocketFailure) {
-            PrintError(session.errorString());
+            PrintError(CompanionSocketError(session.errorString()));
             if (i > 0) {
                 PrintError(QString::number(plan.entries.size() - i) + u" of "_s
                            + QString::number(plan.entries.size()) + u" devices were not sent their address."_s);

@@ -58,6 +58,7 @@ class CliProcess
 {
 public:
     void start(const QStringList &arguments) { m_process.start(qEnvironmentVariable("RANVO_CLI"), arguments); }
+    void setEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
 
     CliResult finish()
     {
@@ -91,9 +92,11 @@ private:
     QByteArray m_out;
 };
 
-CliResult runCli(const QStringList &arguments)
+CliResult runCli(const QStringList &arguments,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     CliProcess process;
+    process.setEnvironment(environment);
     process.start(arguments);
     return process.finish();
 }
@@ -161,8 +164,12 @@ private Q_SLOTS:
     void onlyTheAwaitedAcknowledgementCounts();
     void rejectsInput_data();
     void rejectsInput();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void portInUse_data();
     void portInUse();
+    void verboseWinsOverTheEnvironment_data();
+    void verboseWinsOverTheEnvironment();
     void hearsTheSecondSegment();
     void marksAddresses_data();
     void marksAddresses();
@@ -292,8 +299,9 @@ void TestCli::commands_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errFirstLine");
 
-    const QString factoryDone = u"Factory Defaults Set Successfully\n"_s;
-    const QString addressDone = u"IP Address has been changed successfully\n"_s;
+    const QString powerCycle = u"This Ranvo needs to be power cycled for the change to take effect.\n"_s;
+    const QString factoryDone = u"Factory Defaults Set Successfully\n"_s + powerCycle;
+    const QString addressDone = u"IP Address has been changed successfully\n"_s + powerCycle;
 
     QTest::newRow("factory defaults, lower-case MAC")
         << QStringList{u"factory-defaults"_s, u"0a:0b:0c:0d:0e:0f"_s}
@@ -396,7 +404,21 @@ void TestCli::rejectsInput_data()
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
         << QStringList{u"reboot"_s, goodMac}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply or assign"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
+    QTest::newRow("mistyped command") << QStringList{u"discvoer"_s}
+                                      << u"ranvo-setup: unknown command \"discvoer\"; did you mean \"discover\"?"_s;
+    QTest::newRow("mistyped option") << QStringList{u"discover"_s, u"--wiat"_s, u"500"_s}
+                                     << u"ranvo-setup: unknown option \"--wiat\"; did you mean \"--wait\"?"_s;
+    QTest::newRow("shortened option") << QStringList{u"apply"_s, u"--dry"_s, u"plan.csv"_s}
+                                      << u"ranvo-setup: unknown option \"--dry\"; did you mean \"--dry-run\"?"_s;
+    QTest::newRow("option without its value") << QStringList{u"discover"_s, u"--wait"_s}
+                                              << u"ranvo-setup: option \"--wait\" needs a value"_s;
+    QTest::newRow("switch with a value") << QStringList{u"apply"_s, u"--dry-run=yes"_s, u"plan.csv"_s}
+                                         << u"ranvo-setup: option \"--dry-run\" takes no value"_s;
+    QTest::newRow("help for an unknown command") << QStringList{u"help"_s, u"reboot"_s}
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
+    QTest::newRow("Qt's --help-all is not ours") << QStringList{u"--help-all"_s}
+                                                 << u"ranvo-setup: unknown option \"--help-all\""_s;
     QTest::newRow("set-address without an address")
         << QStringList{u"set-address"_s, goodMac} << u"ranvo-setup: set-address takes a MAC and an address"_s;
     QTest::newRow("--format with a command")
@@ -407,7 +429,7 @@ void TestCli::rejectsInput_data()
     QTest::newRow("negative wait") << QStringList{u"discover"_s, u"--wait"_s, u"-1"_s}
                                    << u"ranvo-setup: --wait takes a number of milliseconds, not \"-1\""_s;
     QTest::newRow("unknown option") << QStringList{u"discover"_s, u"--all"_s}
-                                    << u"ranvo-setup: Unknown option 'all'."_s;
+                                    << u"ranvo-setup: unknown option \"--all\""_s;
 
     // Each option with a command it does not go with.
     QTest::newRow("--watch with set-address")
@@ -435,7 +457,7 @@ void TestCli::rejectsInput_data()
                                           << u"ranvo-setup: assign takes one MAC or more"_s;
     QTest::newRow("an escape in an unknown command")
         << QStringList{u"\u001b[2Jreboot"_s}
-        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply or assign"_s;
+        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
 }
 
 void TestCli::rejectsInput()
@@ -449,6 +471,59 @@ void TestCli::rejectsInput()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
     QCOMPARE(firstLine(result.err), errFirstLine);
+    verifyNothingSent();
+}
+
+void TestCli::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("outParts"); // each in standard output
+    QTest::addColumn<QString>("outFirstLine");
+
+    const QString overview = u"Usage: ranvo-setup [OPTIONS] COMMAND [ARGUMENTS...]"_s;
+    const QStringList overviewParts{u"\nCommands:\n"_s, u"\n  -V, --version "_s, u"ranvo-setup help COMMAND"_s};
+    QTest::newRow("--help") << QStringList{u"--help"_s} << overviewParts << overview;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << overviewParts << overview;
+    QTest::newRow("help") << QStringList{u"help"_s} << overviewParts << overview;
+    const QString applyUsage = u"Usage: ranvo-setup apply PLAN [--format FORMAT] [--dry-run]"_s;
+    const QStringList applyParts{u"\"mac,address\""_s, u"  --dry-run "_s};
+    QTest::newRow("help apply") << QStringList{u"help"_s, u"apply"_s} << applyParts << applyUsage;
+    QTest::newRow("apply --help") << QStringList{u"apply"_s, u"--help"_s} << applyParts << applyUsage;
+    QTest::newRow("--help before the command") << QStringList{u"--help"_s, u"apply"_s, u"plan.csv"_s} << applyParts
+                                               << applyUsage;
+    QTest::newRow("discover --help")
+        << QStringList{u"discover"_s, u"--help"_s} << QStringList{u"name,address,port,mac,conflict,reachable"_s}
+        << u"Usage: ranvo-setup discover [--wait MS] [--format FORMAT]"_s;
+    const QString version = u"ranvo-setup "_s + QString::fromLatin1(RANVO_SETUP_VERSION);
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QStringList{} << version;
+    QTest::newRow("-V") << QStringList{u"-V"_s} << QStringList{} << version;
+    QTest::newRow("-V with a command") << QStringList{u"-V"_s, u"discover"_s} << QStringList{} << version;
+    // -v is --verbose: the command runs, and prints no version.
+    QTest::newRow("-v discover") << QStringList{u"-v"_s, u"discover"_s, u"--wait"_s, u"0"_s, u"--format"_s, u"CSV"_s}
+                                 << QStringList{} << u"name,address,port,mac,conflict,reachable"_s;
+}
+
+// Help and version go to standard output with exit code 0; none of them sends
+// anything, and -v runs the command it comes with.
+void TestCli::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, outParts);
+    QFETCH(QString, outFirstLine);
+    const bool runs = arguments.contains(u"-v"_s);
+
+    const CliResult result = runCli(arguments);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(firstLine(result.out), outFirstLine);
+    for (const QString &part : outParts)
+        QVERIFY2(result.out.contains(part), qPrintable(part + u"\nin\n"_s + result.out));
+    if (runs) {
+        QVERIFY2(result.err.contains(u"sent 7 bytes to 255.255.255.255:9100"_s), qPrintable(result.err));
+        return;
+    }
+    QCOMPARE(result.err, QString());
     verifyNothingSent();
 }
 
@@ -472,9 +547,36 @@ void TestCli::portInUse()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.out, QString());
-    QCOMPARE(result.err, u"ranvo-setup: Could not bind socket. Address and port are already in use.\n"_s);
+    // The holder is named, found through the socket's inode as `ss -p` finds it.
+    QCOMPARE(result.err, u"ranvo-setup: port 9100 is in use by tst_cli (pid "_s
+                             + QString::number(QCoreApplication::applicationPid()) + u")\n"_s);
     holder.reset();
     verifyNothingSent();
+}
+
+void TestCli::verboseWinsOverTheEnvironment_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES
+
+    QTest::newRow("no rules") << QString();
+    QTest::newRow("every debug message off") << u"*.debug=false"_s;
+    QTest::newRow("the trace off by name") << u"ranvo.datagram.debug=false"_s;
+}
+
+// The user asked for the trace on the command line; rules left in the environment,
+// which Qt applies after the program's own, do not take it away.
+void TestCli::verboseWinsOverTheEnvironment()
+{
+    QFETCH(QString, rules);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!rules.isEmpty())
+        environment.insert(u"QT_LOGGING_RULES"_s, rules);
+
+    const CliResult result = runCli({u"--verbose"_s, u"discover"_s, u"--wait"_s, u"0"_s}, environment);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(u"sent 7 bytes to 255.255.255.255:9100"_s), qPrintable(result.err));
 }
 
 // The harness's second segment, as a multi-interface test will use it: a device
@@ -574,7 +676,8 @@ void TestCli::verboseKeepsOutputClean()
     const CliResult command = runCli({u"set-address"_s, u"--verbose"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s});
     QVERIFY(command.finished);
     QCOMPARE(command.exitCode, 0);
-    QCOMPARE(command.out, u"IP Address has been changed successfully\n"_s);
+    QCOMPARE(command.out, u"IP Address has been changed successfully\n"
+                          u"This Ranvo needs to be power cycled for the change to take effect.\n"_s);
 }
 
 void TestCli::applyPlan_data()
@@ -709,6 +812,10 @@ void TestCli::dryRunSendsNothing_data()
                                   << u"Mac Address        IP Address       Datagram\n"
                                      u"02:00:00:00:00:01  10.1.2.31        1b 49 50 20 20 1b 02 00 00 00 00 01 0a 01 02 1f\n"
                                      u"0A:0B:0C:0D:0E:0F  10.0.0.7         1b 49 50 20 20 1b 0a 0b 0c 0d 0e 0f 0a 00 00 07\n"_s;
+    QTest::newRow("assign, CSV in capitals")
+        << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"CSV"_s, u"--first"_s, u"10.0.0.7"_s,
+                       u"02:00:00:00:00:01"_s}
+        << u"mac,address,datagram\n02:00:00:00:00:01,10.0.0.7,1b495020201b0200000000010a000007\n"_s;
     QTest::newRow("assign, json")
         << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"json"_s, u"--first"_s, u"10.0.0.7"_s,
                        u"02:00:00:00:00:01"_s}
