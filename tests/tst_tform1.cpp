@@ -296,7 +296,7 @@ void TestForm1::oneRowStaysSelected()
     view->setFocus();
     QWidget *viewport = view->viewport();
     const auto rowCentre = [&](int row) {
-        return view->visualRect(view->model()->index(row - 1, 1)).center();
+        return view->visualRect(view->model()->index(TForm1::modelRow(row), 1)).center();
     };
     // The fixture: room below the nine rows, and a strip right of the columns.
     const QRect lastRow = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 2));
@@ -334,7 +334,7 @@ void TestForm1::oneRowStaysSelected()
     // What the user sees selected is exactly that one whole row.
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().row() + 1, selected);
+    QCOMPARE(TForm1::gridRow(rows.first().row()), selected);
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
 }
 
@@ -361,7 +361,7 @@ void TestForm1::growsPastNineDevices()
     QCOMPARE(m_form->gridRowCount(), rowCount);
     QCOMPARE(grid()->width(), width);
     // The view learns of new rows in batches, but it does learn of them.
-    QTRY_COMPARE(grid()->model()->rowCount() + 1, rowCount);
+    QTRY_COMPARE(TForm1::gridRow(grid()->model()->rowCount()), rowCount);
     QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn), u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
     QCOMPARE(m_form->cellText(devices + 1, DeviceGridModel::MacColumn), QString());
     QVERIFY(button("Button2")->isEnabled());
