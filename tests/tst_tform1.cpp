@@ -581,6 +581,14 @@ void TestForm1::copyRow_data()
     QTest::newRow("line feed") << QByteArray("Line\nbreak") << u"\"Line\nbreak\""_s + rest;
     QTest::newRow("carriage return") << QByteArray("Cr\rhere") << u"\"Cr\rhere\""_s + rest;
     QTest::newRow("quotes doubled") << QByteArray("Say \"hi\"") << u"\"Say \"\"hi\"\"\""_s + rest;
+    // A name a spreadsheet would run as a formula pastes as text.
+    QTest::newRow("formula =") << QByteArray("=HYPERLINK(\"x\")") << u"\"'=HYPERLINK(\"\"x\"\")\""_s + rest;
+    QTest::newRow("formula +") << QByteArray("+1+1") << u"'+1+1"_s + rest;
+    QTest::newRow("formula -") << QByteArray("-2+3") << u"'-2+3"_s + rest;
+    QTest::newRow("formula @") << QByteArray("@SUM(1)") << u"'@SUM(1)"_s + rest;
+    QTest::newRow("formula with a tab") << QByteArray("=1\t2") << u"\"'=1\t2\""_s + rest;
+    QTest::newRow("sign later in the name") << QByteArray("Lab=1-2") << u"Lab=1-2"_s + rest;
+    QTest::newRow("space before the sign") << QByteArray(" =1") << u" =1"_s + rest;
 }
 
 void TestForm1::copyRow()
@@ -614,6 +622,7 @@ void TestForm1::copyAll()
     m_form->UDPUDPRead(announcement(1, "Lab"));
     m_form->UDPUDPRead(announcement(2, "Tab\there"));
     m_form->UDPUDPRead(announcement(3, "Say \"hi\""));
+    m_form->UDPUDPRead(announcement(4, "@cmd"));
     m_form->selectRow(7);
 
     // Every listed row under the header, and nothing of the empty rows below them,
@@ -624,7 +633,8 @@ void TestForm1::copyAll()
     QCOMPARE(QGuiApplication::clipboard()->text(), u"Name\tIP Address\tMac Address\n"
                                                    u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
                                                    u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
-                                                   u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+                                                   u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"
+                                                   u"'@cmd\t192.0.2.4:80\t02:52:00:00:00:04\n"_s);
 }
 
 void TestForm1::copyWithNothingToCopy()
