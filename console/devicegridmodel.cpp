@@ -19,14 +19,23 @@ constexpr int PublishIntervalMs = 33;
 // Beyond this many, the devices that share an address are counted, not named.
 constexpr int MaxNamedSharers = 3;
 
+// A spreadsheet takes a pasted cell that begins with one of these for a formula,
+// and a device names itself: =HYPERLINK(...) would paste as a live link. An
+// apostrophe in front makes it text, as typing one does.
+bool looksLikeFormula(QStringView text)
+{
+    return text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@');
+}
+
 QString tabSeparatedLine(const std::array<QStringView, DeviceGridModel::ColumnCount> &texts)
 {
     QStringList fields;
     for (const QStringView text : texts) {
+        QString field = looksLikeFormula(text) ? u'\'' + text.toString() : text.toString();
         if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.contains(u'"'))
-            fields << u'"' + text.toString().replace(u"\""_s, u"\"\""_s) + u'"';
+            fields << u'"' + field.replace(u"\""_s, u"\"\""_s) + u'"';
         else
-            fields << text.toString();
+            fields << field;
     }
     return fields.join(u'\t') + u'\n';
 }

@@ -69,8 +69,10 @@ public:
 
     // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
     // paste them: a text holding a tab, a line break or a quote is put in quotes,
-    // with its quotes doubled. The header line comes first when asked for. Marks
-    // are not part of a row's texts and are not copied.
+    // with its quotes doubled; a text that begins with =, +, - or @ gets an
+    // apostrophe in front, so that a spreadsheet does not run it as a formula. The
+    // header line comes first when asked for. Marks are not part of a row's texts
+    // and are not copied.
     QString tabSeparated(int first, int last, bool withHeader) const;
 
     // This computer's addresses and networks, as the window last looked them up.

@@ -218,6 +218,8 @@ TkvIPAddress::TkvIPAddress(QWidget *parent, const CreationHook &whileCreating)
         field->setAccessibleName(tr("Octet %1 of 4").arg(i + 1));
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
+        // The control as a whole is one tab stop; a click still reaches any field.
+        field->setFocusPolicy(Qt::ClickFocus);
         field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
         layout->addWidget(field, 1);
         connect(field, &QLineEdit::textChanged, this, [this, i] {
@@ -235,7 +237,6 @@ TkvIPAddress::TkvIPAddress(QWidget *parent, const CreationHook &whileCreating)
 
     resize(151, 25);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_fields[0]);
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget *, QWidget *now) { applicationFocusChanged(now); });
 
@@ -307,6 +308,30 @@ void TkvIPAddress::paintEvent(QPaintEvent *)
         option.state |= QStyle::State_HasFocus;
     option.features = QStyleOptionFrame::None;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+}
+
+void TkvIPAddress::focusInEvent(QFocusEvent *event)
+{
+    // Focus given to the control goes on to its first field, with the reason it
+    // came for, so that a field tabbed into has its text selected.
+    if (!m_steppingOut)
+        m_fields[0]->setFocus(event->reason());
+}
+
+bool TkvIPAddress::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab in a field reach here and leave the control as a whole:
+    // the step is taken from the control, which comes before its fields in the
+    // focus chain and is the one tab stop among them.
+    QWidget *field = focusWidget();
+    m_steppingOut = true;
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_steppingOut = false;
+    const bool moved = QWidget::focusNextPrevChild(next);
+    // Nowhere else to go: the user stays in the field.
+    if (hasFocus() && field && isAncestorOf(field))
+        field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return moved;
 }
 
 void TkvIPAddress::setField(int index, quint8 value)
