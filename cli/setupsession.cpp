@@ -3,6 +3,8 @@
 
 #include "setupsession.h"
 
+#include "ipv4.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -11,9 +13,6 @@ using namespace std::chrono_literals;
 namespace Ranvo::Cli {
 
 namespace {
-
-// The window's wait too: a device that takes a command answers well within it.
-constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
 
 constexpr int AcknowledgedCode = 1;
 constexpr int SendFailedCode = 2;
@@ -96,7 +95,7 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
     if (!m_endpoint.broadcast(command))
         return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
-    QTimer::singleShot(AcknowledgementTimeout, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
     return loop.exec() == AcknowledgedCode ? Outcome::Done : Outcome::NoAcknowledgement;
 }
 

@@ -16,7 +16,8 @@
 namespace Ranvo::Cli {
 
 // Four decimal numbers 0 to 255 separated by dots, without leading zeros (which
-// some tools read as octal) and without the short forms such as "10.1".
+// some tools read as octal) and without the short forms such as "10.1": the Plain
+// form of Ranvo::ParseIpv4.
 std::optional<Ipv4Octets> ParseIpv4(QStringView text);
 
 // A whole number from `minimum` to `maximum` in plain decimal digits: no sign, no

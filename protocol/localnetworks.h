@@ -4,23 +4,13 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "ipv4.h"
 
 #include <QList>
 
 class QNetworkInterface;
 
 namespace Ranvo {
-
-// 32 bits, first octet in the top byte.
-constexpr quint32 PackedAddress(const Ipv4Octets &address)
-{
-    return (quint32(address[0]) << 24) | (quint32(address[1]) << 16) | (quint32(address[2]) << 8) | quint32(address[3]);
-}
-
-constexpr Ipv4Octets UnpackedAddress(quint32 address)
-{
-    return {quint8(address >> 24), quint8(address >> 16), quint8(address >> 8), quint8(address)};
-}
 
 // This computer's IPv4 addresses and networks, as the interfaces that are up had
 // them when the snapshot was taken. It tells whether a device's address clashes with
