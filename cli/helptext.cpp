@@ -28,12 +28,14 @@ Commands:
       whose name, address or port changes is reported as gone and appeared.
       Table: one line per event. CSV: event,time,name,address,port,mac,conflict,
       reachable after one header line. JSON: one object per line with these
-      keys, event being "appeared" or "gone". conflict is judged among the
-      devices present at the time of the event. Ctrl+C (or SIGTERM) ends it with
-      exit code 0.
+      keys, event being "appeared", "changed" (its marks changed, e.g. a second
+      device took its address) or "gone". conflict is judged among the devices
+      heard in the latest round. Ctrl+C (or SIGTERM) ends it with exit code 0.
   set-address MAC ADDRESS
       Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g.
-      192.168.1.20; not 0.0.0.0, not starting with 255).
+      192.168.1.20). Refused, as by apply and assign: 0.0.0.0/8, 127.0.0.0/8,
+      224.0.0.0/4, 240.0.0.0/4, and the network and broadcast address of each
+      of this computer's networks.
   factory-defaults MAC
       Restores the factory settings of the device with this MAC.
   apply PLAN [--format table|csv|json] [--dry-run]
@@ -41,14 +43,16 @@ Commands:
       with its one second for the acknowledgement. PLAN, a UTF-8 CSV file, holds
       one "mac,address" line per device; an optional first line "mac,address",
       blank lines, comments from '#' to the end of a line, blanks around and
-      double quotes around fields, and CRLF line ends are allowed. The whole plan is
+      double quotes around fields, and LF, CRLF or CR line ends are allowed. The whole plan is
       checked before anything is sent: a malformed line, a MAC or an address
-      given twice, an address of this computer, 0.0.0.0 or one starting with 255
-      are each reported as FILE:LINE: and nothing is sent (exit code 2).
+      given twice, an address of this computer or one no device can use (see
+      set-address) are each reported as FILE:LINE: and nothing is sent (exit
+      code 2); so is a UTF-16 file.
       One line per device: table, CSV mac,address,result, or JSON one object per
       line with mac, address and result; result is "acknowledged" or
-      "no acknowledgement". Exit code 1 when any device did not acknowledge
-      (every device is still sent its address).
+      "no acknowledgement"; when stopped by a signal, "interrupted" (sent, no
+      acknowledgement yet) and "not sent". Exit code 1 when any device did not
+      acknowledge (every device is still sent its address).
   assign --first ADDRESS MAC... [--format table|csv|json] [--dry-run]
       As apply, for the MACs in the order given: the first gets ADDRESS, the next
       ADDRESS+1, and so on in the last octet. A run that would pass .254 is
@@ -65,7 +69,9 @@ apply and assign a device that acknowledges late can be taken for the next one.
 Device names are printed as the devices send them, except that control
 characters never reach the terminal raw: in the table and CSV each one (U+0000 to
 U+001F, U+007F, U+0080 to U+009F) is shown as \xHH, e.g. ESC as \x1b; JSON
-escapes them as \u001b and so on.
+escapes them as \u001b and so on. Characters that cannot be seen (format
+characters such as U+200B and U+FEFF, U+2028, U+2029, every blank but the space,
+e.g. U+00A0) are shown as \uHHHH in the table, CSV and every message.
 
 --verbose traces every datagram sent and received on standard error: direction,
 interface, peer, length and the bytes in hex (the logging category ranvo.datagram,
@@ -77,7 +83,9 @@ Exit codes:
   0  success (discover: also when no device answered)
   1  no acknowledgement within one second (apply, assign: from some device)
   2  invalid input or usage; nothing was sent
-  3  socket error, e.g. port 9100 already in use)"_s;
+  3  socket error, e.g. port 9100 already in use
+  130, 143  apply, assign: stopped by SIGINT (Ctrl+C) or SIGTERM; every device
+     not acknowledged yet is listed as "interrupted" or "not sent")"_s;
 }
 
 } // namespace Ranvo::Cli

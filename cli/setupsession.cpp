@@ -16,8 +16,9 @@ namespace {
 
 constexpr int AcknowledgedCode = 1;
 constexpr int SendFailedCode = 2;
+constexpr int InterruptedCode = 3;
 
-// How soon a watch ends after Ctrl+C.
+// How soon a watch or a command's wait ends after Ctrl+C.
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
 bool sendDiscoveryRequest(DatagramEndpoint &endpoint)
@@ -81,7 +82,8 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
     return loop.exec() == SendFailedCode ? Outcome::SocketFailure : Outcome::Done;
 }
 
-SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
+SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                                                const std::function<bool()> &stopRequested)
 {
     QEventLoop loop;
     QObject::connect(
@@ -96,7 +98,22 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
         return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
     QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
-    return loop.exec() == AcknowledgedCode ? Outcome::Done : Outcome::NoAcknowledgement;
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    switch (loop.exec()) {
+    case AcknowledgedCode:
+        return Outcome::Done;
+    case InterruptedCode:
+        return Outcome::Interrupted;
+    default:
+        return Outcome::NoAcknowledgement;
+    }
 }
 
 } // namespace Ranvo::Cli

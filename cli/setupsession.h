@@ -23,6 +23,7 @@ public:
         Done,
         NoAcknowledgement,
         SocketFailure, // errorString() says why
+        Interrupted,   // stopRequested() said so before an acknowledgement came
     };
 
     // Broadcasts the discovery request and collects the announcements that arrive
@@ -43,7 +44,9 @@ public:
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device, so the first one of that kind counts.
-    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected);
+    // stopRequested, when given, is polled a few times a second during the wait.
+    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                        const std::function<bool()> &stopRequested = {});
 
     QString errorString() const { return m_endpoint.errorString(); }
 

@@ -54,9 +54,9 @@ QString InvalidAddressMessage(QStringView text)
         + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
 }
 
-QString UnassignableAddressMessage(QStringView text)
+QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal)
 {
-    return u"invalid IP address "_s + quoted(text) + u": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+    return u"invalid IP address "_s + quoted(text) + u": no device can use it; "_s + AddressRefusalReason(refusal);
 }
 
 } // namespace Ranvo::Cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "deviceaddress.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,6 +29,7 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
 // made printable (PrintableText).
 QString InvalidMacMessage(QStringView text);
 QString InvalidAddressMessage(QStringView text);     // not dotted IPv4
-QString UnassignableAddressMessage(QStringView text); // 0.0.0.0, 255.x.x.x
+// An address no device can use, with the reason (DeviceAddressRefusal).
+QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal);
 
 } // namespace Ranvo::Cli

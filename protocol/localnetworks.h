@@ -37,15 +37,15 @@ public:
     // Inside one of this computer's networks. Loopback networks do not count: a
     // browser on this computer never reaches a device through them.
     bool reaches(const Ipv4Octets &address) const;
+    // The network address or the broadcast address of one of this computer's
+    // networks (192.0.2.0 and 192.0.2.255 in 192.0.2.0/24). No device has one.
+    // Networks of /31 and /32 have neither (a /31 link uses both of its addresses).
+    bool isNetworkOrBroadcast(const Ipv4Octets &address) const;
 
     const QList<Entry> &entries() const { return m_entries; }
 
 private:
     QList<Entry> m_entries;
 };
-
-// For each address of a list, whether another entry of the list or this computer
-// uses it too.
-QList<bool> AddressConflicts(const QList<Ipv4Octets> &addresses, const LocalNetworks &local);
 
 } // namespace Ranvo
