@@ -289,12 +289,12 @@ void TestCli::commands_data()
     QTest::newRow("set address, acknowledged late")
         << QStringList{u"set-address"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s}
         << QByteArray("1b495020201b" "020000000005" "0a090807") << 0 << addressDone << QString();
-    QTest::newRow("set address, highest first octet")
-        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"254.255.255.255"_s}
-        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "feffffff") << 0 << addressDone << QString();
+    QTest::newRow("set address, highest usable address")
+        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"223.255.255.255"_s}
+        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "dfffffff") << 0 << addressDone << QString();
     QTest::newRow("set address, no acknowledgement")
-        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"0.0.0.1"_s}
-        << QByteArray("1b495020201b" "020000000001" "00000001") << 1 << QString() << NoAcknowledgement;
+        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"1.0.0.1"_s}
+        << QByteArray("1b495020201b" "020000000001" "01000001") << 1 << QString() << NoAcknowledgement;
 }
 
 void TestCli::commands()
