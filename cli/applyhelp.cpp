@@ -17,7 +17,8 @@ CommandHelp ApplyHelp()
     text += {
         Paragraph(u"One line per device: table, CSV mac,address,result after one header line, or JSON one "
                   u"object per line with mac, address and result; result is \"acknowledged\" or \"no "
-                  u"acknowledgement\". Exit code 1 when any device did not acknowledge (every device is still "
+                  u"acknowledgement\"; when stopped by a signal, \"interrupted\" (sent, no acknowledgement yet) "
+                  u"and \"not sent\". Exit code 1 when any device did not acknowledge (every device is still "
                   u"sent its address)."_s),
         Paragraph(u"--dry-run prints each set-address datagram, in hex, that would be sent, and sends "
                   u"nothing."_s),

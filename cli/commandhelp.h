@@ -26,6 +26,7 @@ HelpBlock MacNote();             // how a MAC is written
 HelpBlock PowerUpNote();         // the two minutes after power-up
 HelpBlock AcknowledgementNote(); // an acknowledgement names no device
 HelpBlock DeviceTextNote();      // how device texts are made printable
+HelpBlock UsableAddressNote();   // addresses refused before anything is sent
 HelpBlock TraceNote();           // what --verbose traces
 QList<HelpBlock> PlanFileHelp(); // the plan file of apply
 

@@ -37,8 +37,9 @@ CommandHelp DiscoverHelp()
                       u"ROUNDS rounds in a row, default 3), with the local time (2026-12-14T10:15:02+01:00). A device whose name, address or "
                       u"port changes is reported as gone and appeared. Table: one line per event. CSV, after one "
                       u"header line: event,time,name,address,port,mac,conflict,reachable. JSON: one object per "
-                      u"line with these keys, event being \"appeared\" or \"gone\". conflict is judged among the "
-                      u"devices present at the time of the event. Ctrl+C (or SIGTERM) ends it with exit code 0."_s),
+                      u"line with these keys, event being \"appeared\", \"changed\" (its marks changed, e.g. a "
+                      u"second device took its address) or \"gone\". conflict is judged among the devices heard in "
+                      u"the latest round. Ctrl+C (or SIGTERM) ends it with exit code 0."_s),
             Paragraph(u"A watch outlives the network: while no request can go out (cable pulled, address lost) "
                       u"rounds hear nothing, so devices go and come back with it; standard error says once that "
                       u"the network is unusable and once that it is back. Only a socket that cannot be opened at "

@@ -39,7 +39,17 @@ HelpBlock DeviceTextNote()
 {
     return Paragraph(u"Device names are printed as the devices send them, except that control characters never "
                      u"reach the terminal raw: in the table and CSV each one (U+0000 to U+001F, U+007F, U+0080 "
-                     u"to U+009F) is shown as \\xHH, e.g. ESC as \\x1b; JSON escapes them as \\u001b and so on."_s);
+                     u"to U+009F) is shown as \\xHH, e.g. ESC as \\x1b; JSON escapes them as \\u001b and so on. Characters "
+                     u"that cannot be seen (format characters such as U+200B and U+FEFF, U+2028, U+2029, every "
+                     u"blank but the space, e.g. U+00A0) are shown as \\uHHHH in the table, CSV and every "
+                     u"message."_s);
+}
+
+HelpBlock UsableAddressNote()
+{
+    return Paragraph(u"Addresses no device can use are refused before anything is sent (exit code 2): "
+                     u"0.0.0.0/8, 127.0.0.0/8, 224.0.0.0/4, 240.0.0.0/4, and the network and broadcast address "
+                     u"of each of this computer's networks."_s);
 }
 
 HelpBlock TraceNote()
@@ -55,14 +65,14 @@ QList<HelpBlock> PlanFileHelp()
     return {
         Paragraph(u"A plan is a UTF-8 CSV file with one \"mac,address\" line per device. An optional first "
                   u"line \"mac,address\", blank lines, comments from '#' to the end of a line, blanks around "
-                  u"and double quotes around fields, and CRLF line ends are allowed. For example:"_s),
+                  u"and double quotes around fields, and LF, CRLF or CR line ends are allowed. For example:"_s),
         Example(u"mac,address\n"
                 u"# rack 1, top to bottom\n"
                 u"00:0A:FF:10:02:9C,192.168.1.20\n"
                 u"00:0A:FF:10:02:9D,192.168.1.21"_s),
         Paragraph(u"The whole plan is checked before anything is sent: a malformed line, a MAC or an address "
-                  u"given twice, an address of this computer, 0.0.0.0 or one starting with 255 are each "
-                  u"reported as FILE:LINE: and nothing is sent (exit code 2)."_s),
+                  u"given twice, an address of this computer or one no device can use (see set-address) are "
+                  u"each reported as FILE:LINE: and nothing is sent (exit code 2); so is a UTF-16 file."_s),
     };
 }
 

@@ -34,6 +34,8 @@ QList<HelpBlock> exitCodes()
         Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device)"_s),
         Item(u"2"_s, u"invalid input or usage; nothing was sent"_s),
         Item(u"3"_s, u"socket error, e.g. port 9100 already in use"_s),
+        Item(u"130, 143"_s, u"apply, assign: stopped by SIGINT (Ctrl+C) or SIGTERM; every device not "
+                            u"acknowledged yet is listed as \"interrupted\" or \"not sent\""_s),
     };
 }
 

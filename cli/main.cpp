@@ -151,7 +151,7 @@ std::optional<QString> readPlan(const QString &fileName, QString *error)
         *error = u"the plan \""_s + PrintableText(fileName) + u"\" is larger than 1 MiB"_s;
         return std::nullopt;
     }
-    return QString::fromUtf8(bytes);
+    return DecodePlan(bytes, fileName, error);
 }
 
 } // namespace
@@ -261,8 +261,9 @@ int main(int argc, char *argv[])
         const std::optional<Ipv4Octets> address = ParseIpv4(commandArguments[1]);
         if (!address)
             return invalidInput({InvalidAddressMessage(commandArguments[1])});
-        if (!IsAssignableAddress(*address))
-            return invalidInput({UnassignableAddressMessage(commandArguments[1])});
+        if (const AddressRefusal refusal = DeviceAddressRefusal(*address, LocalNetworks::current());
+            refusal != AddressRefusal::None)
+            return invalidInput({UnassignableAddressMessage(commandArguments[1], refusal)});
         return RunSetAddress(*mac, *address);
     }
 

@@ -15,9 +15,10 @@ CommandHelp SetAddressHelp()
         {u"set-address MAC ADDRESS"_s},
         {},
         {
-            Paragraph(u"Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g. 192.168.1.20; "
-                      u"not 0.0.0.0, not starting with 255) and waits one second for its acknowledgement. On "
+            Paragraph(u"Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g. 192.168.1.20) "
+                      u"and waits one second for its acknowledgement. On "
                       u"success it says so and that the device needs a power cycle for the change."_s),
+            UsableAddressNote(),
             MacNote(),
             PowerUpNote(),
         },

@@ -39,6 +39,22 @@ int noAcknowledgement(const QString &possibleCause)
     return NoAcknowledgementExit;
 }
 
+// The lines of a run stopped by a signal at entry `stopped`: that one interrupted
+// when its command is out (inFlight), the rest not sent. Exits as a shell reports
+// the signal.
+int interruptedPlan(const SetupPlan &plan, qsizetype stopped, bool inFlight, ListingFormat format)
+{
+    if (stopped == 0)
+        Write(stdout, PlanHeader(format, false));
+    for (qsizetype i = stopped; i < plan.entries.size(); ++i) {
+        const bool sent = i == stopped && inFlight;
+        Write(stdout, PlanResultLine(format, plan.entries[i], sent ? PlanResult::Interrupted : PlanResult::NotSent));
+    }
+    PrintError(u"Stopped: "_s + QString::number(plan.entries.size() - stopped) + u" of "_s
+               + QString::number(plan.entries.size()) + u" devices have no result."_s);
+    return StopSignalExitCode();
+}
+
 void writeEvents(ListingFormat format, const QList<WatchEvent> &events)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -71,8 +87,7 @@ int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFo
         // output empty, as it does for every other command.
         [format] { Write(stdout, WatchHeader(format)); },
         [&](const DeviceAnnouncement &device) {
-            if (const std::optional<WatchEvent> event = watch.hear(device, local))
-                writeEvents(format, {*event});
+            writeEvents(format, watch.hear(device, local));
         },
         [&] {
             local = LocalNetworks::current();
@@ -103,6 +118,7 @@ int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(SetAddressCauses);
+    case SetupSession::Outcome::Interrupted: // not asked to stop
     case SetupSession::Outcome::SocketFailure:
         break;
     }
@@ -119,6 +135,7 @@ int RunFactoryDefaults(const MacAddress &mac)
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(u"Factory Defaults must be set within 2 minutes of Ranvo powering up."_s);
+    case SetupSession::Outcome::Interrupted: // not asked to stop
     case SetupSession::Outcome::SocketFailure:
         break;
     }
@@ -135,12 +152,19 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         return SuccessExit;
     }
 
+    // Stopped half-way, the run still accounts for every device: the one whose
+    // command is out and the ones never sent each get their line.
+    CatchStopSignals();
     SetupSession session;
     qsizetype unacknowledged = 0;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
         const PlanEntry &entry = plan.entries[i];
-        const SetupSession::Outcome outcome =
-            session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address), Acknowledgement::SetAddress);
+        if (StopRequested())
+            return interruptedPlan(plan, i, false, format);
+        const SetupSession::Outcome outcome = session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address),
+                                                                  Acknowledgement::SetAddress, StopRequested);
+        if (outcome == SetupSession::Outcome::Interrupted)
+            return interruptedPlan(plan, i, true, format);
         if (outcome == SetupSession::Outcome::SocketFailure) {
             PrintError(CompanionSocketError(session.errorString()));
             if (i > 0) {
@@ -153,7 +177,7 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
             Write(stdout, PlanHeader(format, false));
         const bool acknowledged = outcome == SetupSession::Outcome::Done;
         unacknowledged += acknowledged ? 0 : 1;
-        Write(stdout, PlanResultLine(format, entry, acknowledged));
+        Write(stdout, PlanResultLine(format, entry, acknowledged ? PlanResult::Acknowledged : PlanResult::NoAcknowledgement));
     }
     if (unacknowledged == 0)
         return SuccessExit;

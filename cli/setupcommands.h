@@ -18,6 +18,8 @@ enum ExitCode : int {
     NoAcknowledgementExit = 1, // some device did not acknowledge
     UsageExit = 2,             // invalid input or usage; nothing was sent
     SocketErrorExit = 3,
+    // apply and assign stopped by a signal exit with 128 and its number, as shells
+    // report it: 130 for SIGINT, 143 for SIGTERM (StopSignalExitCode).
 };
 
 int RunDiscover(std::chrono::milliseconds wait, ListingFormat format);

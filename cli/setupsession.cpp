@@ -3,6 +3,7 @@
 
 #include "setupsession.h"
 
+#include "ipv4.h"
 #include "localnetworks.h"
 
 #include <QEventLoop>
@@ -18,12 +19,10 @@ namespace Ranvo::Cli {
 
 namespace {
 
-// The window's wait too: a device that takes a command answers well within it.
-constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
-
 constexpr int AcknowledgedCode = 1;
+constexpr int InterruptedCode = 3;
 
-// How soon a watch ends after Ctrl+C.
+// How soon a watch or a command's wait ends after Ctrl+C.
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
 const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
@@ -166,7 +165,8 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
     return Outcome::Done;
 }
 
-SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
+SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                                                const std::function<bool()> &stopRequested)
 {
     QEventLoop loop;
     QObject::connect(
@@ -180,8 +180,23 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
     if (!broadcast(command))
         return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
-    QTimer::singleShot(AcknowledgementTimeout, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
-    return loop.exec() == AcknowledgedCode ? Outcome::Done : Outcome::NoAcknowledgement;
+    QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    switch (loop.exec()) {
+    case AcknowledgedCode:
+        return Outcome::Done;
+    case InterruptedCode:
+        return Outcome::Interrupted;
+    default:
+        return Outcome::NoAcknowledgement;
+    }
 }
 
 } // namespace Ranvo::Cli

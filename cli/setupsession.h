@@ -23,6 +23,7 @@ public:
         Done,
         NoAcknowledgement,
         SocketFailure, // errorString() says why
+        Interrupted,   // stopRequested() said so before an acknowledgement came
     };
 
     // A broadcast is sent once and a busy wireless segment loses many, so discover
@@ -58,7 +59,9 @@ public:
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device, so the first one of that kind counts.
-    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected);
+    // stopRequested, when given, is polled a few times a second during the wait.
+    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                        const std::function<bool()> &stopRequested = {});
 
     QString errorString() const { return m_errorString; }
 

@@ -6,6 +6,7 @@
 
 #include "devicerow.h"
 #include "devicetableview.h"
+#include "ipv4.h"
 #include "messageboxes.h"
 #include "windowplacement.h"
 
@@ -27,7 +28,6 @@ using namespace Ranvo;
 namespace {
 
 constexpr int RowHeight = 18;
-constexpr int AcknowledgementTimeoutMs = 1000;
 constexpr std::array DesignedColumnWidths{179, 113, 123};
 constexpr QSize PowerCycleNoticeSize{179, 13};
 // An address shared with another device or this computer, and one merely out of
@@ -113,8 +113,8 @@ TForm1::TForm1(QWidget *parent)
     UDP.setObjectName(u"UDP"_s);
     factTimer.setObjectName(u"factTimer"_s);
     ipTimer.setObjectName(u"ipTimer"_s);
-    factTimer.setInterval(AcknowledgementTimeoutMs);
-    ipTimer.setInterval(AcknowledgementTimeoutMs);
+    factTimer.setInterval(AcknowledgementWait);
+    ipTimer.setInterval(AcknowledgementWait);
     // The device has its full second, and the user hears of a silent one after a
     // second, not some time around it.
     factTimer.setTimerType(Qt::PreciseTimer);

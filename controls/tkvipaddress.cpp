@@ -3,6 +3,8 @@
 
 #include "tkvipaddress.h"
 
+#include "ipv4.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -34,23 +36,15 @@ int shownOctet(const QLineEdit *field)
 
 using Octets = std::array<int, FieldCount>;
 
-// A whole dotted address, blanks around it allowed; each part is 1 to 3 digits.
+// A whole dotted address, blanks around it allowed; each part is 1 to 3 digits and
+// counts as a field does.
 std::optional<Octets> parseDottedAddress(const QString &text)
 {
-    const QStringList parts = text.trimmed().split(u'.');
-    if (parts.size() != FieldCount)
+    const std::optional<Ranvo::Ipv4Octets> address = Ranvo::ParseIpv4(text.trimmed(), Ranvo::OctetForm::Capped);
+    if (!address)
         return std::nullopt;
     Octets octets{};
-    for (int i = 0; i < FieldCount; ++i) {
-        const QString &part = parts.at(i);
-        if (part.isEmpty() || part.size() > OctetDigits)
-            return std::nullopt;
-        for (const QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-        }
-        octets[i] = std::min(part.toInt(), MaxOctet);
-    }
+    std::copy(address->begin(), address->end(), octets.begin());
     return octets;
 }
 

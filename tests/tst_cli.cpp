@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -184,6 +185,9 @@ private Q_SLOTS:
     void watchReportsComingAndGoing();
     void watchEndsOnSignal_data();
     void watchEndsOnSignal();
+    void watchMarksEveryDeviceOfAClash();
+    void interruptedRunAccountsForEveryDevice_data();
+    void interruptedRunAccountsForEveryDevice();
 
 private:
     void verifyNothingSent();
@@ -230,9 +234,9 @@ void TestCli::discover_data()
     // line and the columns stay aligned; notes only where there is something to say.
     QTest::newRow("table") << QStringList{}
                            << u"Name                      IP Address     Mac Address        Notes\n"
-                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
+                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
                               u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
-                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  not in this computer's networks\n"_s;
+                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  Not in this computer's networks\n"_s;
     // A device heard twice is one device, listed once: its address is no conflict.
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s, u"--wait"_s, u"1500"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
@@ -312,12 +316,12 @@ void TestCli::commands_data()
     QTest::newRow("set address, acknowledged late")
         << QStringList{u"set-address"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s}
         << QByteArray("1b495020201b" "020000000005" "0a090807") << 0 << addressDone << QString();
-    QTest::newRow("set address, highest first octet")
-        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"254.255.255.255"_s}
-        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "feffffff") << 0 << addressDone << QString();
+    QTest::newRow("set address, highest usable address")
+        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"223.255.255.255"_s}
+        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "dfffffff") << 0 << addressDone << QString();
     QTest::newRow("set address, no acknowledgement")
-        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"0.0.0.1"_s}
-        << QByteArray("1b495020201b" "020000000001" "00000001") << 1 << QString() << NoAcknowledgement;
+        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"1.0.0.1"_s}
+        << QByteArray("1b495020201b" "020000000001" "01000001") << 1 << QString() << NoAcknowledgement;
 }
 
 void TestCli::commands()
@@ -379,10 +383,12 @@ void TestCli::rejectsInput_data()
         return u"ranvo-setup: invalid IP address \""_s + address
             + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
     };
-    const auto refusedAddress = [](const QString &address) -> QString {
-        return u"ranvo-setup: invalid IP address \""_s + address
-            + u"\": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+    const auto refusedAddress = [](const QString &address, const QString &why) -> QString {
+        return u"ranvo-setup: invalid IP address \""_s + address + u"\": no device can use it; "_s + why;
     };
+    const QString thisNetwork = u"0.0.0.0/8 means \"this network\" and is no device's address"_s;
+    const QString reserved = u"240.0.0.0/4 is reserved, and 255.255.255.255 is the broadcast address"_s;
+    const QString edge = u"it is the network or broadcast address of one of this computer's networks"_s;
 
     for (const QString &mac : {u"0A:0B:0C:0D:0E"_s, u"0A:0B:0C:0D:0E:0F:10"_s, u"0A:0B-0C:0D:0E:0F"_s,
                                u"0A:0B:0C:0D:0E:0G"_s, u"A:B:C:D:E:F"_s, u"0A0B0C0D0E0F"_s}) {
@@ -396,9 +402,14 @@ void TestCli::rejectsInput_data()
         QTest::addRow("set-address %s", qPrintable(address))
             << QStringList{u"set-address"_s, goodMac, address} << badAddress(address);
     }
-    for (const QString &address : {u"0.0.0.0"_s, u"255.0.0.1"_s}) {
+    // A device given one of these is lost until its factory defaults are set.
+    for (const auto &[address, why] : {std::pair{u"0.0.0.0"_s, thisNetwork}, std::pair{u"0.1.2.3"_s, thisNetwork},
+                                       std::pair{u"127.0.0.9"_s, u"127.0.0.0/8 is loopback, inside every computer"_s},
+                                       std::pair{u"224.0.0.1"_s, u"224.0.0.0/4 is for multicast groups, not for a device"_s},
+                                       std::pair{u"240.0.0.1"_s, reserved}, std::pair{u"255.0.0.1"_s, reserved},
+                                       std::pair{u"192.0.2.0"_s, edge}, std::pair{u"192.0.2.255"_s, edge}}) {
         QTest::addRow("set-address %s", qPrintable(address))
-            << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address);
+            << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address, why);
     }
 
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
@@ -609,17 +620,19 @@ void TestCli::marksAddresses_data()
 
     // 198.51.100.0/24 is this side's second link when the harness has made it.
     const bool secondLink = SimulatorProcess::hasSegment(2);
-    const QString otherLinkNote = secondLink ? QString() : u"  not in this computer's networks"_s;
+    const QString otherLinkNote = secondLink ? QString() : u"  Not in this computer's networks"_s;
     const QString otherLinkReachable = secondLink ? u"true"_s : u"false"_s;
 
     QTest::newRow("table") << QStringList{u"--wait"_s, u"1000"_s}
                            << u"Name        IP Address       Mac Address        Notes\n"
-                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  address also used by another device\n"
-                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  address also used by another device\n"
-                              u"Me          192.0.2.1:80     02:00:00:00:01:03  address is this computer's own\n"
-                              u"Far         10.9.9.9:80      02:00:00:00:01:04  not in this computer's networks\n"
+                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  Address also used by another device\n"
+                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  Address also used by another device\n"
+                              u"Me          192.0.2.1:80     02:00:00:00:01:03  Address also used by this computer\n"
+                              u"Far         10.9.9.9:80      02:00:00:00:01:04  Not in this computer's networks\n"
                               u"Other link  198.51.100.9:80  02:00:00:00:01:05"_s
-            + otherLinkNote + u'\n';
+            + otherLinkNote + u"\n"
+                              u"Edge        192.0.2.255:80   02:00:00:00:01:06  Network or broadcast address of this "
+                              u"computer's network: no device's address\n"_s;
     QTest::newRow("csv") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"csv"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
                             u"Rack-1,192.0.2.50,80,02:00:00:00:01:01,true,true\n"
@@ -627,18 +640,20 @@ void TestCli::marksAddresses_data()
                             u"Me,192.0.2.1,80,02:00:00:00:01:03,true,true\n"
                             u"Far,10.9.9.9,80,02:00:00:00:01:04,false,false\n"
                             u"Other link,198.51.100.9,80,02:00:00:00:01:05,false,"_s
-            + otherLinkReachable + u'\n';
+            + otherLinkReachable + u"\nEdge,192.0.2.255,80,02:00:00:00:01:06,false,false\n"_s;
     QTest::newRow("json") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"json"_s}
                           << uR"([{"name": "Rack-1", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:01", "conflict": true, "reachable": true},
                                  {"name": "Rack-2", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:02", "conflict": true, "reachable": true},
                                  {"name": "Me", "address": "192.0.2.1", "port": 80, "mac": "02:00:00:00:01:03", "conflict": true, "reachable": true},
                                  {"name": "Far", "address": "10.9.9.9", "port": 80, "mac": "02:00:00:00:01:04", "conflict": false, "reachable": false},
                                  {"name": "Other link", "address": "198.51.100.9", "port": 80, "mac": "02:00:00:00:01:05", "conflict": false, "reachable": )"_s
-            + otherLinkReachable + u"}]"_s;
+            + otherLinkReachable
+            + uR"(},
+                 {"name": "Edge", "address": "192.0.2.255", "port": 80, "mac": "02:00:00:00:01:06", "conflict": false, "reachable": false}])"_s;
 }
 
 // Two devices on one address, one on this computer's own address, one outside this
-// computer's networks, one inside another of them.
+// computer's networks, one inside another of them, one on the broadcast address.
 void TestCli::marksAddresses()
 {
     QFETCH(QStringList, options);
@@ -647,7 +662,8 @@ void TestCli::marksAddresses()
                                u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
                                u"--device"_s, u"Me,192.0.2.1,80,02:00:00:00:01:03"_s,
                                u"--device"_s, u"Far,10.9.9.9,80,02:00:00:00:01:04"_s,
-                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s}),
+                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s,
+                               u"--device"_s, u"Edge,192.0.2.255,80,02:00:00:00:01:06"_s}),
              qPrintable(m_devices->errorString()));
 
     const CliResult result = runCli(QStringList{u"discover"_s} + options);
@@ -768,14 +784,37 @@ void TestCli::refusesPlan_data()
                        u"PLAN:2: 198.51.100.1 is an address of this computer"_s};
     QTest::newRow("good lines before a bad one are not sent")
         << QByteArray("02:00:00:00:00:05,10.1.2.30\n02:00:00:00:00:01,255.1.2.3\n") << apply
-        << QStringList{u"PLAN:2: invalid IP address \"255.1.2.3\": a device cannot take 0.0.0.0 or an address starting with 255"_s};
+        << QStringList{u"PLAN:2: invalid IP address \"255.1.2.3\": no device can use it; 240.0.0.0/4 is reserved, and "
+                       u"255.255.255.255 is the broadcast address"_s};
+    QTest::newRow("this computer's broadcast address")
+        << QByteArray("02:00:00:00:00:05,192.0.2.255\n") << apply
+        << QStringList{u"PLAN:1: invalid IP address \"192.0.2.255\": no device can use it; it is the network or "
+                       u"broadcast address of one of this computer's networks"_s};
+    // A spreadsheet's "Unicode text": one line that says what to do.
+    QTest::newRow("UTF-16 plan")
+        << QByteArray("\xff\xfem\0a\0c\0,\0a\0d\0d\0r\0e\0s\0s\0\r\0\n\0") << apply
+        << QStringList{u"PLAN is UTF-16; save it as UTF-8 CSV"_s};
+    QTest::newRow("characters that cannot be seen, shown")
+        << QByteArray("02:00:00:00:00:05\xe2\x80\x8b,10.1.2.30\r02:00:00:00:00:01,10.1.2\xc2\xa0.31\r") << apply
+        << QStringList{u"PLAN:1: invalid MAC address \"02:00:00:00:00:05\\u200b\": expected six hex pairs separated by "
+                       u"':' or '-', like 00:0A:FF:10:02:9C"_s,
+                       u"PLAN:2: invalid IP address \"10.1.2\\u00a0.31\": expected four numbers from 0 to 255 separated "
+                       u"by dots, like 192.168.1.20"_s};
     QTest::newRow("empty plan") << QByteArray("# nothing yet\n") << apply
                                 << QStringList{u"PLAN: the plan names no device"_s};
     QTest::newRow("no such file") << QByteArray() << QStringList{u"apply"_s, u"PLAN.missing"_s}
                                   << QStringList{u"cannot read the plan \"PLAN.missing\": No such file or directory"_s};
     QTest::newRow("assign past .254")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
-        << QStringList{u"--first: 10.1.2.254 leaves room for 1 devices up to 10.1.2.254, not 2"_s};
+        << QStringList{u"--first: 10.1.2.254 leaves room for 1 device up to 10.1.2.254, not 2"_s};
+    QTest::newRow("assign from this computer's network address")
+        << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.0"_s, u"02:00:00:00:00:05"_s}
+        << QStringList{u"--first: invalid IP address \"192.0.2.0\": no device can use it; it is the network or "
+                       u"broadcast address of one of this computer's networks"_s};
+    QTest::newRow("assign stops short of this computer's broadcast address")
+        << QByteArray()
+        << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
+        << QStringList{u"--first: 192.0.2.254 leaves room for 1 device up to 192.0.2.254, not 2"_s};
     QTest::newRow("assign over this computer's address")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.1"_s, u"02:00:00:00:00:05"_s}
         << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
@@ -938,6 +977,80 @@ void TestCli::watchEndsOnSignal()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], header);
     QVERIFY2(lines[2].contains(escapedName), qPrintable(lines[2]));
+}
+
+// Two devices answer with one address, a third device twice: whichever of the two
+// is heard first, both end up reported with conflict=true, the third never.
+void TestCli::watchMarksEveryDeviceOfAClash()
+{
+    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s,
+                               u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
+                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s,
+                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s}),
+             qPrintable(m_devices->errorString()));
+    CliProcess cli;
+    cli.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    // The header, three appearances and the first device of the clash again.
+    QVERIFY2(cli.waitForLines(5), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY(cli.signal(SIGINT));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QHash<QString, QString> lastConflict; // by MAC
+    QStringList events;
+    for (const QString &line : result.out.split(u'\n', Qt::SkipEmptyParts).sliced(1)) {
+        const QStringList fields = line.split(u',');
+        QCOMPARE(fields.size(), 8);
+        events.append(fields[0] + u' ' + fields[2]);
+        lastConflict.insert(fields[5], fields[6]);
+    }
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:01"_s), u"true"_s);
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:02"_s), u"true"_s);
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:03"_s), u"false"_s);
+    QCOMPARE(events.count(u"changed Rack-1"_s) + events.count(u"changed Rack-2"_s), 1);
+    QCOMPARE(events.count(u"appeared Twice"_s), 1);
+}
+
+void TestCli::interruptedRunAccountsForEveryDevice_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList assign{u"assign"_s, u"--first"_s, u"10.1.2.30"_s, u"02:00:00:00:00:01"_s, u"02:00:00:00:00:09"_s,
+                             u"0A:0B:0C:0D:0E:0F"_s, u"--format"_s, u"csv"_s};
+    QTest::newRow("apply, SIGTERM") << int(SIGTERM) << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s}
+                                    << 143;
+    QTest::newRow("assign, Ctrl+C") << int(SIGINT) << assign << 130;
+}
+
+// The first device never acknowledges, the second does not exist: the signal comes
+// while the second one's command waits for its second.
+void TestCli::interruptedRunAccountsForEveryDevice()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n0A:0B:0C:0D:0E:0F,10.1.2.32\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
+
+    CliProcess cli;
+    cli.start(arguments);
+    QVERIFY(m_devices->waitForReceived(2, 5000));
+    QVERIFY(cli.signal(signalNumber));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, u"mac,address,result\n"
+                         u"02:00:00:00:00:01,10.1.2.30,no acknowledgement\n"
+                         u"02:00:00:00:00:09,10.1.2.31,interrupted\n"
+                         u"0A:0B:0C:0D:0E:0F,10.1.2.32,not sent\n"_s);
+    QCOMPARE(firstLine(result.err), u"ranvo-setup: Stopped: 2 of 3 devices have no result."_s);
+    // Nothing went out after the signal.
+    QCOMPARE(m_devices->received().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
