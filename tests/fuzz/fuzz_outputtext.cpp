@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QList<qsizetype> widths;
     qsizetype offset = 0;
     if (!input.isEmpty()) {
-        const qsizetype count = std::min<qsizetype>(input.front() % 8, input.size() - 1);
+        const qsizetype count = std::min<qsizetype>(quint8(input.front()) % 8, input.size() - 1);
         for (qsizetype i = 1; i <= count; ++i)
             widths.append(quint8(input[i]));
         offset = 1 + count;

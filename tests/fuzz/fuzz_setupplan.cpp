@@ -112,13 +112,16 @@ void parsePlanFile(QStringView text)
     check(reread.entries == plan.entries);
 }
 
-// The first line as FIRST, every further line as one MAC.
+// The first line as FIRST, every further line as one MAC. The companion asks for
+// one MAC at least before it makes a plan.
 void parseSequentialPlan(QStringView text)
 {
     const QList<QStringView> lines = text.split(u'\n');
     QStringList macs;
     for (qsizetype i = 1; i < lines.size() && macs.size() < MaxMacs; ++i)
         macs.append(lines[i].toString());
+    if (macs.isEmpty())
+        return;
 
     const SetupPlan plan = SequentialPlan(lines.front(), macs, ownNetworks());
     checkPlan(plan, {u"--first: "_s, u"MAC "_s});
