@@ -169,14 +169,14 @@ void TestDeviceWatch::crowdComesAndGoes()
                                   {0x02, 0x01, 0, 0, quint8(number >> 8), quint8(number)}};
     };
     for (int number = 0; number < Crowd; ++number)
-        QVERIFY(watch.hear(crowdDevice(number), local));
+        QVERIFY(!watch.hear(crowdDevice(number), local).isEmpty());
     QCOMPARE(watch.endRound(local).size(), 0);
     QCOMPARE(watch.presentCount(), Crowd);
-    QVERIFY(watch.hear(device(1), local));
+    QVERIFY(!watch.hear(device(1), local).isEmpty());
     QCOMPARE(watch.endRound(local).size(), Crowd);
     QCOMPARE(watch.presentCount(), 1);
-    QVERIFY(!watch.hear(device(1), local));
-    QVERIFY(watch.hear(crowdDevice(7), local));
+    QVERIFY(watch.hear(device(1), local).isEmpty());
+    QVERIFY(!watch.hear(crowdDevice(7), local).isEmpty());
     QCOMPARE(watch.presentCount(), 2);
 }
 
