@@ -33,13 +33,12 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
     QEventLoop loop;
     // Our own broadcast comes back to the socket too; only 34-byte datagrams are
     // announcements.
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [devices](const QByteArray &datagram) {
             if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
                 devices->append(*announcement);
-        },
-        Qt::DirectConnection);
+        });
 
     if (!sendDiscoveryRequest(m_endpoint))
         return Outcome::SocketFailure;
@@ -51,13 +50,12 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
 SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, const WatchHandlers &handlers)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&handlers](const QByteArray &datagram) {
             if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
                 handlers.heard(*announcement);
-        },
-        Qt::DirectConnection);
+        });
 
     QTimer rounds;
     rounds.setTimerType(Qt::PreciseTimer);
@@ -85,13 +83,12 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&loop, expected](const QByteArray &datagram) {
             if (RecognizeAcknowledgement(datagram) == expected)
                 loop.exit(AcknowledgedCode);
-        },
-        Qt::DirectConnection);
+        });
 
     if (!m_endpoint.broadcast(command))
         return Outcome::SocketFailure;

@@ -46,6 +46,8 @@ public:
     Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected);
 
     QString errorString() const { return m_endpoint.errorString(); }
+    // Why the last send failed: NoUsableInterface when no interface is up with an IPv4 address.
+    SendError sendError() const { return m_endpoint.sendError(); }
 
 private:
     DatagramEndpoint m_endpoint;

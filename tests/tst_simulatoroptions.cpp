@@ -72,6 +72,7 @@ private slots:
     void playsDevices();
     void powerWindow_data();
     void powerWindow();
+    void answerLag();
     void refusesOptions_data();
     void refusesOptions();
     void inputLines_data();
@@ -155,6 +156,18 @@ void TestSimulatorOptions::powerWindow()
     QVERIFY(options->powerWindow == expected);
 }
 
+void TestSimulatorOptions::answerLag()
+{
+    QString error;
+    std::optional<SimulatorOptions> options = readOptions({}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(!options->lag);
+
+    options = readOptions({u"--lag"_s, u"192.0.2.3,9999"_s}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(options->lag == (Ranvo::Simulator::AnswerLag{{192, 0, 2, 3}, 9999ms}));
+}
+
 void TestSimulatorOptions::refusesOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -178,6 +191,11 @@ void TestSimulatorOptions::refusesOptions_data()
     QTest::newRow("empty window") << QStringList{u"--power-window="_s} << window;
     QTest::newRow("window of seven digits") << QStringList{u"--power-window=1000000"_s} << window;
     QTest::newRow("ALWAYS in capitals") << QStringList{u"--power-window=ALWAYS"_s} << window;
+    const QString lag = u"--lag must be ADDRESS,MS"_s;
+    QTest::newRow("lag without milliseconds") << QStringList{u"--lag=192.0.2.3"_s} << lag;
+    QTest::newRow("lag of five digits") << QStringList{u"--lag=192.0.2.3,10000"_s} << lag;
+    QTest::newRow("lag with a short address") << QStringList{u"--lag=192.0.2,5"_s} << lag;
+    QTest::newRow("lag in seconds") << QStringList{u"--lag=192.0.2.3,5s"_s} << lag;
 }
 
 void TestSimulatorOptions::refusesOptions()

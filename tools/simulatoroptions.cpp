@@ -25,6 +25,7 @@ const QString CountOptionName = u"count"_s;
 const QString FirstByteOptionName = u"first-byte"_s;
 const QString BurstOptionName = u"burst"_s;
 const QString PowerWindowOptionName = u"power-window"_s;
+const QString LagOptionName = u"lag"_s;
 
 std::optional<AckPolicy> parseAck(QStringView text)
 {
@@ -68,6 +69,10 @@ acknowledging at once, with consecutive MACs from FIRSTMAC on. Without FIRSTMAC
 the MACs follow those of the --rack before, the first rack's from
 02:52:03:00:00:01. Nothing refuses devices that share an address or a MAC, so
 --device can play such devices too.
+
+Lag: --lag ADDRESS,MS sends every answer to a datagram from ADDRESS MS (0 to
+9999) milliseconds later than it would leave otherwise, as a device behind a
+slower path to one of the requester's cards answers.
 
 Devices are played in this order: --device in the order given, --rack, --count.
 
@@ -137,6 +142,8 @@ void DeclareOptions(QCommandLineParser &parser)
          u"Devices take commands only within SECONDS (0 to 999999) of the simulator's start or of their "
          "last power cycle; 0: never; always: for as long as they run (default 120)."_s,
          u"SECONDS|always"_s, QString::number(DefaultPowerWindow.count())},
+        {LagOptionName, u"Answers to datagrams from ADDRESS leave MS (0 to 9999) milliseconds late."_s,
+         u"ADDRESS,MS"_s},
     });
 }
 
@@ -190,6 +197,14 @@ std::optional<SimulatorOptions> ReadOptions(const QCommandLineParser &parser, QS
     if (!window)
         return fail(u"--power-window must be a number of seconds from 0 to 999999, or always"_s);
     options.powerWindow = *window;
+
+    if (parser.isSet(LagOptionName)) {
+        const QStringList fields = parser.value(LagOptionName).split(u',');
+        const std::optional<Ipv4Octets> address = fields.size() == 2 ? ParseDottedQuad(fields[0]) : std::nullopt;
+        if (!address || !IsDecimal(fields[1], 4))
+            return fail(u"--lag must be ADDRESS,MS with MS from 0 to 9999"_s);
+        options.lag = AnswerLag{*address, std::chrono::milliseconds(fields[1].toInt())};
+    }
     return options;
 }
 
