@@ -343,7 +343,8 @@ void DatagramSocket::take(const char *data, const Arrival &arrival, bool tracing
     QByteArray from;
     if (tracing) {
         from = endpointText(QHostAddress(arrival.sender), arrival.senderPort) + " to "
-            + QHostAddress(arrival.destination).toString().toLatin1() + " on " + tracedInterface(arrival.interfaceIndex);
+            + QHostAddress(arrival.destination).toString().toLatin1() + " on "
+            + tracedInterface(arrival.interfaceIndex);
     }
     if (arrival.size > m_maxDatagramSize) {
         qCDebug(lcDatagram, "dropped a datagram of more than %lld bytes from %s", qlonglong(m_maxDatagramSize),
@@ -367,7 +368,8 @@ void DatagramSocket::take(const char *data, const Arrival &arrival, bool tracing
     if (!budget.tryReserve(arrival.size)) {
         if (tracing) {
             const ReceiveBudget::Counts waiting = budget.counts();
-            qCDebug(lcDatagram, "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
+            qCDebug(lcDatagram,
+                    "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
                     qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting),
                     qlonglong(waiting.waitingBytes));
         }
