@@ -4,13 +4,10 @@
 #include "setupsession.h"
 
 #include "ipv4.h"
-#include "localnetworks.h"
 
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,26 +24,19 @@ constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
 const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
 
-// Whether some interface other than loopback is up with an IPv4 address: without
-// one a broadcast has nowhere to go (cable pulled, address flushed, adapter gone).
-bool anyInterfaceCanSend()
-{
-    const LocalNetworks local = LocalNetworks::current();
-    return std::any_of(local.entries().begin(), local.entries().end(),
-                       [](const LocalNetworks::Entry &entry) { return !entry.loopback; });
-}
-
 } // namespace
 
 bool SetupSession::broadcast(QByteArrayView datagram)
 {
-    if (!anyInterfaceCanSend()) {
-        m_errorString = NoInterfaceText;
-        return false;
+    if (m_endpoint.broadcast(datagram)) {
+        m_errorString.clear();
+        return true;
     }
-    const bool sent = m_endpoint.broadcast(datagram);
-    m_errorString = sent ? QString() : m_endpoint.errorString();
-    return sent;
+    // Without an interface a broadcast has nowhere to go (cable pulled, address
+    // flushed, adapter gone): said in words, not as the socket's error.
+    m_errorString = m_endpoint.sendError() == SendError::NoUsableInterface ? NoInterfaceText
+                                                                            : m_endpoint.errorString();
+    return false;
 }
 
 bool SetupSession::broadcastDiscoveryRequest()
@@ -61,19 +51,16 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
     // announcements. A device is its whole announcement, as in a watch: the answers
     // of one device to several requests are the same bytes.
     QSet<QByteArray> heard;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
-        [devices, &heard](const QByteArray &datagram) {
-            const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);
-            if (!announcement)
-                return;
-            const QByteArray key = BuildAnnouncement(*announcement);
-            if (heard.contains(key))
-                return;
-            heard.insert(key);
-            devices->append(*announcement);
-        },
-        Qt::DirectConnection);
+    m_endpoint.connectReceiver(&loop, [devices, &heard](const QByteArray &datagram) {
+        const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);
+        if (!announcement)
+            return;
+        const QByteArray key = BuildAnnouncement(*announcement);
+        if (heard.contains(key))
+            return;
+        heard.insert(key);
+        devices->append(*announcement);
+    });
 
     if (!broadcastDiscoveryRequest())
         return Outcome::SocketFailure;
@@ -98,19 +85,18 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
 SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, const WatchHandlers &handlers)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&handlers](const QByteArray &datagram) {
             if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
                 handlers.heard(*announcement);
-        },
-        Qt::DirectConnection);
+        });
 
     // With an interface to send through, a first request that fails means the
     // socket cannot be opened: that ends the watch before it starts. Without one,
     // the watch starts and waits for the network.
     const bool firstSent = broadcastDiscoveryRequest();
-    if (!firstSent && m_errorString != NoInterfaceText)
+    if (!firstSent && m_endpoint.sendError() != SendError::NoUsableInterface)
         return Outcome::SocketFailure;
     handlers.started();
 
@@ -169,13 +155,12 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
                                                 const std::function<bool()> &stopRequested)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&loop, expected](const QByteArray &datagram) {
             if (RecognizeAcknowledgement(datagram) == expected)
                 loop.exit(AcknowledgedCode);
-        },
-        Qt::DirectConnection);
+        });
 
     if (!broadcast(command))
         return Outcome::SocketFailure;

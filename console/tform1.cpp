@@ -157,7 +157,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(&UDP, &DatagramEndpoint::datagramReceived, this, &TForm1::UDPUDPRead, Qt::DirectConnection);
+    UDP.connectReceiver(this, &TForm1::UDPUDPRead);
     connect(&factTimer, &QTimer::timeout, this, &TForm1::factTimerTimer);
     connect(&ipTimer, &QTimer::timeout, this, &TForm1::ipTimerTimer);
 

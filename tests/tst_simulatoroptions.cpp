@@ -74,6 +74,7 @@ private slots:
     void powerWindow();
     void loss_data();
     void loss();
+    void answerLag();
     void refusesOptions_data();
     void refusesOptions();
     void inputLines_data();
@@ -184,6 +185,18 @@ void TestSimulatorOptions::loss()
     QCOMPARE(options->lossSeed, seed);
 }
 
+void TestSimulatorOptions::answerLag()
+{
+    QString error;
+    std::optional<SimulatorOptions> options = readOptions({}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(!options->lag);
+
+    options = readOptions({u"--lag"_s, u"192.0.2.3,9999"_s}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(options->lag == (Ranvo::Simulator::AnswerLag{{192, 0, 2, 3}, 9999ms}));
+}
+
 void TestSimulatorOptions::refusesOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -211,6 +224,11 @@ void TestSimulatorOptions::refusesOptions_data()
     QTest::newRow("fractional loss") << QStringList{u"--loss=1.5"_s} << u"--loss must be"_s;
     QTest::newRow("seed beyond 32 bits") << QStringList{u"--loss-seed=4294967296"_s} << u"--loss-seed must be"_s;
     QTest::newRow("negative seed") << QStringList{u"--loss-seed=-1"_s} << u"--loss-seed must be"_s;
+    const QString lag = u"--lag must be ADDRESS,MS"_s;
+    QTest::newRow("lag without milliseconds") << QStringList{u"--lag=192.0.2.3"_s} << lag;
+    QTest::newRow("lag of five digits") << QStringList{u"--lag=192.0.2.3,10000"_s} << lag;
+    QTest::newRow("lag with a short address") << QStringList{u"--lag=192.0.2,5"_s} << lag;
+    QTest::newRow("lag in seconds") << QStringList{u"--lag=192.0.2.3,5s"_s} << lag;
 }
 
 void TestSimulatorOptions::refusesOptions()

@@ -59,6 +59,7 @@ private:
     quint8 m_firstByte = 0;
     int m_burst = -1;
     QByteArrayList m_burstDatagrams;
+    std::optional<AnswerLag> m_lag;
     QElapsedTimer m_clock;
     QUdpSocket m_socket;
     FloodSender m_flood;

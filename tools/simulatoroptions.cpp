@@ -29,6 +29,7 @@ const QString BurstOptionName = u"burst"_s;
 const QString PowerWindowOptionName = u"power-window"_s;
 const QString LossOptionName = u"loss"_s;
 const QString LossSeedOptionName = u"loss-seed"_s;
+const QString LagOptionName = u"lag"_s;
 
 std::optional<AckPolicy> parseAck(QStringView text)
 {
@@ -72,6 +73,10 @@ acknowledging at once, with consecutive MACs from FIRSTMAC on. Without FIRSTMAC
 the MACs follow those of the --rack before, the first rack's from
 02:52:03:00:00:01. Nothing refuses devices that share an address or a MAC, so
 --device can play such devices too.
+
+Lag: --lag ADDRESS,MS sends every answer to a datagram from ADDRESS MS (0 to
+9999) milliseconds later than it would leave otherwise, as a device behind a
+slower path to one of the requester's cards answers.
 
 Devices are played in this order: --device in the order given, --rack, --count.
 
@@ -154,6 +159,8 @@ void DeclareOptions(QCommandLineParser &parser)
         {LossOptionName, u"Lose PERCENT (0 to 100) of the datagrams each device hears and of its answers (default 0)."_s,
          u"PERCENT"_s, u"0"_s},
         {LossSeedOptionName, u"Seed of the losses (0 to 4294967295, default 1)."_s, u"SEED"_s, u"1"_s},
+        {LagOptionName, u"Answers to datagrams from ADDRESS leave MS (0 to 9999) milliseconds late."_s,
+         u"ADDRESS,MS"_s},
     });
 }
 
@@ -218,6 +225,13 @@ std::optional<SimulatorOptions> ReadOptions(const QCommandLineParser &parser, QS
     if (!IsDecimal(seedText, 10) || !seedOk || seed > std::numeric_limits<quint32>::max())
         return fail(u"--loss-seed must be a number from 0 to 4294967295"_s);
     options.lossSeed = quint32(seed);
+    if (parser.isSet(LagOptionName)) {
+        const QStringList fields = parser.value(LagOptionName).split(u',');
+        const std::optional<Ipv4Octets> address = fields.size() == 2 ? ParseDottedQuad(fields[0]) : std::nullopt;
+        if (!address || !IsDecimal(fields[1], 4))
+            return fail(u"--lag must be ADDRESS,MS with MS from 0 to 9999"_s);
+        options.lag = AnswerLag{*address, std::chrono::milliseconds(fields[1].toInt())};
+    }
     return options;
 }
 
