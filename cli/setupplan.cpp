@@ -62,10 +62,6 @@ public:
             fail(where, UnassignableAddressMessage(AddressText(address), refusal));
             return false;
         }
-        if (m_local.isOwnAddress(address)) {
-            fail(where, AddressText(address) + u" is an address of this computer"_s);
-            return false;
-        }
         if (const auto first = m_addresses.constFind(PackedAddress(address)); first != m_addresses.cend()) {
             fail(where, u"duplicate address "_s + AddressText(address) + u" (first "_s + *first + u')');
             return false;

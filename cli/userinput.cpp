@@ -56,6 +56,8 @@ QString InvalidAddressMessage(QStringView text)
 
 QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal)
 {
+    if (refusal == AddressRefusal::ThisComputer)
+        return PrintableText(text) + u" is an address of this computer"_s;
     return u"invalid IP address "_s + quoted(text) + u": no device can use it; "_s + AddressRefusalReason(refusal);
 }
 

@@ -20,6 +20,8 @@ AddressRefusal DeviceAddressRefusal(const Ipv4Octets &address, const LocalNetwor
         return AddressRefusal::Reserved;
     if (local.isNetworkOrBroadcast(address))
         return AddressRefusal::NetworkOrBroadcast;
+    if (local.isOwnAddress(address))
+        return AddressRefusal::ThisComputer;
     return AddressRefusal::None;
 }
 
@@ -38,6 +40,8 @@ QString AddressRefusalReason(AddressRefusal refusal)
         return u"240.0.0.0/4 is reserved, and 255.255.255.255 is the broadcast address"_s;
     case AddressRefusal::NetworkOrBroadcast:
         return u"it is the network or broadcast address of one of this computer's networks"_s;
+    case AddressRefusal::ThisComputer:
+        return u"it is an address of this computer"_s;
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class AddressRefusal {
     Multicast,          // 224.0.0.0/4
     Reserved,           // 240.0.0.0/4, the limited broadcast among them
     NetworkOrBroadcast, // the network or broadcast address of one of this computer's networks
+    ThisComputer,       // an address of this computer: the device would clash with it
 };
 
 AddressRefusal DeviceAddressRefusal(const Ipv4Octets &address, const LocalNetworks &local);

@@ -201,7 +201,7 @@ void TestSetupPlan::sequential_data()
                                       << QStringList{u"--first: 10.0.0.255 leaves room for 0 devices up to 10.0.0.254, not 1"_s};
     QTest::newRow("the run starts on this computer's address")
         << u"192.0.2.1"_s << QStringList{one, two, three} << QList<PlanEntry>{}
-        << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
+        << QStringList{u"--first: 192.0.2.1 is an address of this computer"_s};
     QTest::newRow("first is this computer's network address")
         << u"192.0.2.0"_s << QStringList{one, two} << QList<PlanEntry>{}
         << QStringList{u"--first: invalid IP address \"192.0.2.0"_s + EdgeHint};

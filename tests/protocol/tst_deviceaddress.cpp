@@ -62,6 +62,9 @@ void TestDeviceAddress::refusal_data()
     QTest::newRow("another network's .255 too") << Ipv4Octets{10, 1, 2, 255} << R::None;
     QTest::newRow("a /31 uses both its addresses") << Ipv4Octets{203, 0, 113, 9} << R::None;
     QTest::newRow("beside a /32") << Ipv4Octets{198, 51, 100, 8} << R::None;
+    QTest::newRow("this computer's card") << Ipv4Octets{192, 0, 2, 1} << R::ThisComputer;
+    QTest::newRow("this computer on a /31") << Ipv4Octets{203, 0, 113, 8} << R::ThisComputer;
+    QTest::newRow("this computer's /32") << Ipv4Octets{198, 51, 100, 7} << R::ThisComputer;
 }
 
 void TestDeviceAddress::refusal()
@@ -75,7 +78,8 @@ void TestDeviceAddress::everyRefusalSaysWhy()
 {
     QVERIFY(AddressRefusalReason(AddressRefusal::None).isEmpty());
     for (const AddressRefusal refusal : {AddressRefusal::ThisNetwork, AddressRefusal::Loopback, AddressRefusal::Multicast,
-                                         AddressRefusal::Reserved, AddressRefusal::NetworkOrBroadcast})
+                                         AddressRefusal::Reserved, AddressRefusal::NetworkOrBroadcast,
+                                         AddressRefusal::ThisComputer})
         QVERIFY(!AddressRefusalReason(refusal).isEmpty());
 }
 
