@@ -30,9 +30,9 @@ HelpBlock PowerUpNote()
 
 HelpBlock AcknowledgementNote()
 {
-    return Paragraph(u"An acknowledgement does not say which device sent it: the first one of the right kind "
-                     u"counts, so with apply and assign a device that acknowledges late can be taken for the "
-                     u"next one."_s);
+    return Paragraph(u"An acknowledgement does not say which device sent it, so each command waits out its "
+                     u"whole second, and an acknowledgement of the right kind within it counts, however many come. "
+                     u"A device that acknowledges later than that can still be taken for the next command's."_s);
 }
 
 HelpBlock DeviceTextNote()
@@ -42,7 +42,9 @@ HelpBlock DeviceTextNote()
                      u"to U+009F) is shown as \\xHH, e.g. ESC as \\x1b; JSON escapes them as \\u001b and so on. Characters "
                      u"that cannot be seen (format characters such as U+200B and U+FEFF, U+2028, U+2029, every "
                      u"blank but the space, e.g. U+00A0) are shown as \\uHHHH in the table, CSV and every "
-                     u"message."_s);
+                     u"message. Otherwise CSV and JSON keep a name exactly, for scripts to read, also one that "
+                     u"begins with =, +, - or @: a spreadsheet that opens such a CSV may take it for a "
+                     u"formula."_s);
 }
 
 HelpBlock UsableAddressNote()

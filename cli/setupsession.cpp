@@ -16,7 +16,6 @@ namespace Ranvo::Cli {
 
 namespace {
 
-constexpr int AcknowledgedCode = 1;
 constexpr int InterruptedCode = 3;
 
 // How soon a watch or a command's wait ends after Ctrl+C.
@@ -154,13 +153,17 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
                                                 const std::function<bool()> &stopRequested)
 {
+    // The whole second is waited out even once the acknowledgement is in. An
+    // acknowledgement names no device, so a second one from a device that answers
+    // twice, or a copy through a slower card, must arrive while this command is
+    // still the one on the wire: taken here, never for the next command's, be it the
+    // next device of a plan or the next run of a script.
     QEventLoop loop;
-    m_endpoint.connectReceiver(
-        &loop,
-        [&loop, expected](const QByteArray &datagram) {
-            if (RecognizeAcknowledgement(datagram) == expected)
-                loop.exit(AcknowledgedCode);
-        });
+    bool acknowledged = false;
+    m_endpoint.connectReceiver(&loop, [&acknowledged, expected](const QByteArray &datagram) {
+        if (RecognizeAcknowledgement(datagram) == expected)
+            acknowledged = true;
+    });
 
     if (!broadcast(command))
         return Outcome::SocketFailure;
@@ -174,14 +177,10 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
         });
         stopPoll.start(StopPollInterval);
     }
-    switch (loop.exec()) {
-    case AcknowledgedCode:
+    const bool interrupted = loop.exec() == InterruptedCode;
+    if (acknowledged)
         return Outcome::Done;
-    case InterruptedCode:
-        return Outcome::Interrupted;
-    default:
-        return Outcome::NoAcknowledgement;
-    }
+    return interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
 }
 
 } // namespace Ranvo::Cli

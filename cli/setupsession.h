@@ -58,7 +58,8 @@ public:
     Outcome watch(std::chrono::milliseconds interval, const WatchHandlers &handlers);
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
-    // An acknowledgement names no device, so the first one of that kind counts.
+    // An acknowledgement names no device: the whole second is waited out, and one of
+    // that kind within it counts, however many come.
     // stopRequested, when given, is polled a few times a second during the wait.
     Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
                         const std::function<bool()> &stopRequested = {});

@@ -177,6 +177,8 @@ private Q_SLOTS:
     void verboseKeepsOutputClean();
     void applyPlan_data();
     void applyPlan();
+    void secondAcknowledgementIsNoOthers_data();
+    void secondAcknowledgementIsNoOthers();
     void assignAddresses();
     void refusesPlan_data();
     void refusesPlan();
@@ -411,6 +413,10 @@ void TestCli::rejectsInput_data()
         QTest::addRow("set-address %s", qPrintable(address))
             << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address, why);
     }
+    // The device would clash with this computer.
+    QTest::newRow("set-address of this computer")
+        << QStringList{u"set-address"_s, goodMac, u"192.0.2.1"_s}
+        << u"ranvo-setup: 192.0.2.1 is an address of this computer"_s;
 
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
@@ -748,6 +754,49 @@ void TestCli::applyPlan()
     QCOMPARE(m_devices->received(), heard);
 }
 
+void TestCli::secondAcknowledgementIsNoOthers_data()
+{
+    QTest::addColumn<QString>("lag");
+    QTest::addColumn<bool>("separateRuns");
+
+    for (const char *lag : {"0ms", "300ms", "900ms"}) {
+        QTest::addRow("apply, second after %s", lag) << QString::fromLatin1(lag) << false;
+        QTest::addRow("two set-address runs, second after %s", lag) << QString::fromLatin1(lag) << true;
+    }
+}
+
+// A device that acknowledges twice (played as two devices with one MAC, the second
+// acknowledging late), then a MAC that no device has: the late acknowledgement must
+// not be taken for the absent device's, within one run or by the next run.
+void TestCli::secondAcknowledgementIsNoOthers()
+{
+    QFETCH(QString, lag);
+    QFETCH(bool, separateRuns);
+    QVERIFY2(m_devices->start({u"--device"_s, u"Twice,192.0.2.40,80,02:00:00:00:00:21"_s,
+                               u"--device"_s, u"Twice,192.0.2.40,80,02:00:00:00:00:21,"_s + lag}),
+             qPrintable(m_devices->errorString()));
+    const QString absentMac = u"02:00:00:00:00:09"_s;
+
+    if (separateRuns) {
+        const CliResult first = runCli({u"set-address"_s, u"02:00:00:00:00:21"_s, u"192.0.2.41"_s});
+        QVERIFY(first.finished);
+        QCOMPARE(first.exitCode, 0);
+        const CliResult second = runCli({u"set-address"_s, absentMac, u"192.0.2.42"_s});
+        QVERIFY(second.finished);
+        QCOMPARE(second.out, QString());
+        QCOMPARE(second.exitCode, 1);
+        return;
+    }
+    const PlanFile plan("02:00:00:00:00:21,192.0.2.41\n02:00:00:00:00:09,192.0.2.42\n");
+    QVERIFY(plan.isWritten());
+    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, u"mac,address,result\n"
+                         u"02:00:00:00:00:21,192.0.2.41,acknowledged\n"
+                         u"02:00:00:00:00:09,192.0.2.42,no acknowledgement\n"_s);
+    QCOMPARE(result.exitCode, 1);
+}
+
 void TestCli::assignAddresses()
 {
     const CliResult result = runCli({u"assign"_s, u"--first"_s, u"10.1.2.253"_s, u"02:00:00:00:00:05"_s,
@@ -817,7 +866,7 @@ void TestCli::refusesPlan_data()
         << QStringList{u"--first: 192.0.2.254 leaves room for 1 device up to 192.0.2.254, not 2"_s};
     QTest::newRow("assign over this computer's address")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.1"_s, u"02:00:00:00:00:05"_s}
-        << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
+        << QStringList{u"--first: 192.0.2.1 is an address of this computer"_s};
 }
 
 void TestCli::refusesPlan()
