@@ -94,8 +94,11 @@ int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFo
             writeEvents(format, watch.endRound(local));
         },
         // One line when the network goes and one when it is back, on standard
-        // error: standard output stays the events a script reads.
-        [](bool usable, const QString &why) {
+        // error: standard output stays the events a script reads. Devices heard
+        // from now on are judged by the networks that came back, not those of the
+        // outage.
+        [&local](bool usable, const QString &why) {
+            local = LocalNetworks::current();
             if (usable)
                 PrintError(u"the network is usable again"_s);
             else

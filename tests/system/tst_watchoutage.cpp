@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+
 #include <signal.h>
 
 using namespace Qt::StringLiterals;
@@ -203,6 +205,15 @@ void TestWatchOutage::devicesGoAndComeBack()
     QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
     QCOMPARE(watch.count(u"appeared,"), 4);
     QCOMPARE(watch.count(u"gone,"), 2);
+    // Heard again through the network that came back, they are judged by it: none
+    // comes back unreachable, to change a moment later.
+    const QStringList lines = watch.output().split(u'\n', Qt::SkipEmptyParts);
+    const auto firstGone = std::find_if(lines.cbegin(), lines.cend(),
+                                        [](const QString &line) { return line.startsWith(u"gone,"_s); });
+    for (auto line = firstGone; line != lines.cend(); ++line) {
+        if (line->startsWith(u"appeared,"_s))
+            QVERIFY2(line->endsWith(u",true"_s), qPrintable(watch.output()));
+    }
 }
 
 // A watch started before the network is there (a machine still booting) waits for
