@@ -8,6 +8,7 @@
 #include "devicerow.h"
 #include "helptext.h"
 #include "outputtext.h"
+#include "provisioncommand.h"
 #include "setupcommands.h"
 #include "setupplan.h"
 #include "userinput.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr qint64 MaxWaitMs = 999'999'999;
 constexpr qint64 MaxWatchSeconds = 3600;
+constexpr qint64 DefaultProvisionSeconds = 900;
+constexpr qint64 MaxProvisionSeconds = 7 * 24 * 3600;
 // Far more than the lines of any rack; a larger file is not a plan.
 constexpr qint64 MaxPlanBytes = 1024 * 1024;
 
@@ -79,15 +82,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption waitOption(u"wait"_s, u"discover: how long to collect answers (default 2000)."_s,
                                        u"MS"_s, u"2000"_s);
-    const QCommandLineOption formatOption(u"format"_s, u"discover, apply, assign: table (default), csv or json."_s,
+    const QCommandLineOption formatOption(u"format"_s,
+                                          u"discover, apply, assign, provision: table (default), csv or json."_s,
                                           u"FORMAT"_s, u"table"_s);
     const QCommandLineOption watchOption(u"watch"_s, u"discover: repeat every SECONDS and report changes."_s,
                                          u"SECONDS"_s);
     const QCommandLineOption dryRunOption(u"dry-run"_s, u"apply, assign: print what would be sent; send nothing."_s);
     const QCommandLineOption firstOption(u"first"_s, u"assign: the address of the first device."_s, u"ADDRESS"_s);
+    const QCommandLineOption timeoutOption(u"timeout"_s, u"provision: give up after SECONDS (default 900)."_s,
+                                           u"SECONDS"_s, QString::number(DefaultProvisionSeconds));
     const QCommandLineOption verboseOption(u"verbose"_s, u"Trace every datagram on standard error."_s);
-    parser.addOptions({waitOption, formatOption, watchOption, dryRunOption, firstOption, verboseOption});
-    parser.addPositionalArgument(u"command"_s, u"discover, set-address, factory-defaults, apply or assign."_s,
+    parser.addOptions(
+        {waitOption, formatOption, watchOption, dryRunOption, firstOption, timeoutOption, verboseOption});
+    parser.addPositionalArgument(u"command"_s,
+                                 u"discover, set-address, factory-defaults, apply, assign or provision."_s,
                                  u"COMMAND [ARGUMENTS...]"_s);
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -114,14 +122,16 @@ int main(int argc, char *argv[])
         {u"factory-defaults"_s, {}},
         {u"apply"_s, {&formatOption, &dryRunOption}},
         {u"assign"_s, {&firstOption, &formatOption, &dryRunOption}},
+        {u"provision"_s, {&formatOption, &timeoutOption}},
     };
     const auto known = std::find_if(commands.begin(), commands.end(),
                                     [&command](const auto &entry) { return entry.first == command; });
     if (known == commands.end()) {
         return usageError(u"unknown command \""_s + PrintableText(command)
-                          + u"\": use discover, set-address, factory-defaults, apply or assign"_s);
+                          + u"\": use discover, set-address, factory-defaults, apply, assign or provision"_s);
     }
-    for (const QCommandLineOption *option : {&waitOption, &formatOption, &watchOption, &dryRunOption, &firstOption}) {
+    for (const QCommandLineOption *option :
+         {&waitOption, &formatOption, &watchOption, &dryRunOption, &firstOption, &timeoutOption}) {
         if (parser.isSet(*option) && !known->second.contains(option))
             return usageError(u"--"_s + option->names().constFirst() + u" does not go with "_s + command);
     }
@@ -176,9 +186,9 @@ int main(int argc, char *argv[])
     }
 
     SetupPlan plan;
-    if (command == u"apply") {
+    if (command == u"apply" || command == u"provision") {
         if (commandArguments.size() != 1)
-            return usageError(u"apply takes one plan file"_s);
+            return usageError(command + u" takes one plan file"_s);
         QString error;
         const std::optional<QString> text = readPlan(commandArguments[0], &error);
         if (!text)
@@ -193,5 +203,14 @@ int main(int argc, char *argv[])
     }
     if (!plan.errors.isEmpty())
         return invalidInput(plan.errors);
+    if (command == u"provision") {
+        const QString timeoutText = parser.value(timeoutOption);
+        const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
+        if (!timeout) {
+            return usageError(u"--timeout takes a number of seconds from 1 to 604800, not \""_s
+                              + PrintableText(timeoutText) + u'"');
+        }
+        return RunProvision(plan, *format, std::chrono::seconds(*timeout));
+    }
     return RunPlan(plan, *format, parser.isSet(dryRunOption));
 }

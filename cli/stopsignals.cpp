@@ -13,9 +13,9 @@ volatile std::sig_atomic_t stopSignalled = 0;
 
 // A signal handler may do no more than set a flag of this type.
 extern "C" {
-static void onStopSignal(int)
+static void onStopSignal(int number)
 {
-    stopSignalled = 1;
+    stopSignalled = number;
 }
 }
 
@@ -30,6 +30,11 @@ void CatchStopSignals()
 bool StopRequested()
 {
     return stopSignalled != 0;
+}
+
+int StopSignalNumber()
+{
+    return int(stopSignalled);
 }
 
 } // namespace Ranvo::Cli

@@ -10,5 +10,7 @@ namespace Ranvo::Cli {
 
 void CatchStopSignals();
 bool StopRequested();
+// The signal that asked to stop (SIGINT or SIGTERM); 0 while none did.
+int StopSignalNumber();
 
 } // namespace Ranvo::Cli
