@@ -377,7 +377,7 @@ void TestCli::rejectsInput_data()
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
         << QStringList{u"reboot"_s, goodMac}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply or assign"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or provision"_s;
     QTest::newRow("set-address without an address")
         << QStringList{u"set-address"_s, goodMac} << u"ranvo-setup: set-address takes a MAC and an address"_s;
     QTest::newRow("--format with a command")
@@ -416,7 +416,7 @@ void TestCli::rejectsInput_data()
                                           << u"ranvo-setup: assign takes one MAC or more"_s;
     QTest::newRow("an escape in an unknown command")
         << QStringList{u"\u001b[2Jreboot"_s}
-        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply or assign"_s;
+        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign or provision"_s;
 }
 
 void TestCli::rejectsInput()
