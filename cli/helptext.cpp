@@ -53,6 +53,33 @@ Commands:
       As apply, for the MACs in the order given: the first gets ADDRESS, the next
       ADDRESS+1, and so on in the last octet. A run that would pass .254 is
       refused whole. Faults are reported as --first: or MAC N: (the Nth MAC).
+  provision PLAN [--timeout SECONDS] [--format table|csv|json]
+      Sets up a rack as it powers up. PLAN is checked as apply checks it. A
+      discovery request goes out every second; each device of the plan, by its
+      MAC, as it is heard:
+        verified            it announces its planned address; nothing is sent
+        acknowledged        it took its set-address, sent the first time it was
+                            heard: power-cycle it, it is verified when it
+                            announces the planned address
+        no acknowledgement  outside its two minutes after power-up: sent again
+                            when it is heard after its next power cycle
+        other address       back after a power cycle at an address neither its
+                            old nor its planned one (a DHCP server's?)
+        address in use      another device announces the planned address (named
+                            with its MAC); sent once the address is free
+      A device is gone when it was not heard in two rounds in a row; it is sent
+      its address again when it comes back. Devices not in the plan are reported
+      once each as unplanned. One command is on the wire at a time, for its
+      whole second. Ends with exit code 0 once every device is verified (at once
+      when the plan is in place); at the time-out (default 900 seconds; 1 to
+      604800) with exit code 1, or on Ctrl+C (130) or SIGTERM (143), after a
+      final line for each device not verified: not found, or its last state.
+      Table: one line per event (Time, Event, Name, IP Address, Mac Address,
+      Planned, Notes); on a terminal instead a status of every device, redrawn in
+      place, with a count such as "7/12 verified". CSV: event,time,mac,name,
+      address,planned,final,note after one header line. JSON: one object per
+      line with these keys (final true or false) and, for address in use, holder
+      with the name and MAC of the device announcing the address.
 
 --dry-run (apply, assign) prints each set-address datagram, in hex, that would be
 sent, and sends nothing.
@@ -75,7 +102,8 @@ case:
 
 Exit codes:
   0  success (discover: also when no device answered)
-  1  no acknowledgement within one second (apply, assign: from some device)
+  1  no acknowledgement within one second (apply, assign: from some device);
+     provision: not every device verified by the time-out
   2  invalid input or usage; nothing was sent
   3  socket error, e.g. port 9100 already in use)"_s;
 }
