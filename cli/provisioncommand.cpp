@@ -175,6 +175,8 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     });
     QTimer timeLimit;
     timeLimit.setSingleShot(true);
+    // A coarse timer may fire 5 % early: minutes early for a long time-out.
+    timeLimit.setTimerType(Qt::PreciseTimer);
     timeLimit.setInterval(timeout);
     QObject::connect(&timeLimit, &QTimer::timeout, &loop, [&loop] { loop.exit(TimedOutCode); });
 
