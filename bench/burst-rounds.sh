@@ -69,6 +69,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
 done
 bursts=("$@")
 [[ ${#bursts[@]} -gt 0 ]] || bursts=(1000 10000 100000 1000000)
+largest=$(printf '%s\n' "${bursts[@]}" | sort -n | tail -n1)
 
 sender=$build/bench/burst_sender
 program=$build/bench/bench_burst
@@ -194,6 +195,9 @@ capped_percents=()
 # Per burst, over its runs: one run's share swings with what else the machine does.
 declare -A capped_listed=() capped_received=() drain_program=() drain_reference=()
 buffers=
+# The program's processor time per datagram, both threads together, over the
+# reference receiver's in the same run: one figure per run of the largest burst.
+cpu_ratios=()
 # One run against the sender already answering with BURST devices: the sink, the
 # program and the reference receiver with their own requests, then both capped.
 measure_run() {
@@ -259,6 +263,11 @@ measure_run() {
             -v b="$(field "$reference_line" first_to_last_ms)" 'BEGIN { printf "%d", a - b }')" \
         "$(field "$reference_line" cpu_ms)" "$(field "$reference_line" wait_ms)" \
         "$(per_item "$(field "$reference_line" cpu_ms)" "$received")")")
+    if [[ $burst -eq $largest ]]; then
+        cpu_ratios+=("$(awk -v rx="$(field "$program_line" other_cpu_ms)" -v win="$(field "$program_line" window_cpu_ms)" \
+            -v took="$delivered" -v ref="$(field "$reference_line" cpu_ms)" -v read="$received" 'BEGIN {
+                if (took > 0 && read > 0 && ref > 0) printf "%.3f", ((rx + win) / took) / (ref / read); else print "-" }')")
+    fi
     [[ $(field "$sink_line" drops) -gt 0 || $burst -le 10000 ]] ||
         drain_rows+=("        (the sink dropped nothing: the sender did not outpace the kernel's buffer)")
     # A receiver that kept up was measuring the sender, not itself.
@@ -382,3 +391,9 @@ if [[ ${#flood_rows[@]} -gt 0 ]]; then
     echo "pressing OK to the last row the flood added; listed: rows at the end; ep drop:"
     echo "the endpoint's own drop count, where it shows one."
 fi
+
+echo
+echo "Program/reference processor time per datagram in the runs of the $largest burst (rx cpu +"
+echo "win cpu over prg took, against ref cpu over ref took): ${cpu_ratios[*]}"
+echo "program/reference processor time per datagram: $(printf '%s\n' "${cpu_ratios[@]}" | awk '
+    $1 != "-" { sum += $1; ++n } END { if (n > 0) printf "%.2f", sum / n; else print "-" }')"

@@ -43,8 +43,7 @@ BurstWatch::BurstWatch(TForm1 &form, Ranvo::DatagramEndpoint &endpoint, qint64 q
     // Directly, after the window's own handler: the moment each answer has been
     // taken in, one at a time, as the endpoint hands them on. Our own request,
     // heard back, is no answer.
-    connect(&endpoint, &Ranvo::DatagramEndpoint::datagramReceived, this,
-            &BurstWatch::delivered, Qt::DirectConnection);
+    endpoint.connectReceiver(this, &BurstWatch::delivered);
 
     m_check.setInterval(50);
     connect(&m_check, &QTimer::timeout, this, &BurstWatch::checkDone);

@@ -23,7 +23,7 @@ QString booleanText(bool value)
 
 } // namespace
 
-QJsonObject DeviceJson(const DeviceAnnouncement &device, const DeviceMarks &marks)
+QJsonObject DeviceJson(const DeviceAnnouncement &device, const AddressMarks &marks)
 {
     return QJsonObject{{u"name"_s, device.name},
                        {u"address"_s, AddressText(device.address)},
@@ -33,13 +33,13 @@ QJsonObject DeviceJson(const DeviceAnnouncement &device, const DeviceMarks &mark
                        {u"reachable"_s, marks.reachable}};
 }
 
-QStringList DeviceCsvFields(const DeviceAnnouncement &device, const DeviceMarks &marks)
+QStringList DeviceCsvFields(const DeviceAnnouncement &device, const AddressMarks &marks)
 {
     return {device.name,         AddressText(device.address),  QString::number(device.port),
             MacText(device.mac), booleanText(marks.conflict()), booleanText(marks.reachable)};
 }
 
-QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
+QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks)
 {
     QList<QStringList> rows{{u"Name"_s, u"IP Address"_s, u"Mac Address"_s, u"Notes"_s}};
     bool anyNotes = false;
@@ -66,7 +66,7 @@ QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<De
     return text.toUtf8();
 }
 
-QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
+QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks)
 {
     QString text = u"name,address,port,mac,conflict,reachable\n"_s;
     for (qsizetype i = 0; i < devices.size(); ++i)
@@ -74,7 +74,7 @@ QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<Devi
     return text.toUtf8();
 }
 
-QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
+QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks)
 {
     QJsonArray array;
     for (qsizetype i = 0; i < devices.size(); ++i)
@@ -82,7 +82,7 @@ QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<Dev
     return EscapeJsonControls(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
-QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks)
+QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks)
 {
     switch (format) {
     case ListingFormat::Table:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "devicedatagrams.h"
-#include "devicemarks.h"
+#include "addressmarks.h"
 #include "outputtext.h"
 
 #include <QByteArray>
@@ -19,20 +19,20 @@ namespace Ranvo::Cli {
 // Name, IP Address (address:web port, as the window lists it) and Mac Address in
 // aligned columns under a header line, and a Notes column with the marks in words
 // when any device has one.
-QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
+QByteArray TableListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks);
 
 // name,address,port,mac,conflict,reachable with a header row; the last two are
 // true or false.
-QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
+QByteArray CsvListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks);
 
 // An array of {"name", "address", "port", "mac", "conflict", "reachable"} objects,
 // port as a number, the marks as booleans.
-QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
+QByteArray JsonListing(const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks);
 
-QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<DeviceMarks> &marks);
+QByteArray Listing(ListingFormat format, const QList<DeviceAnnouncement> &devices, const QList<AddressMarks> &marks);
 
 // The fields shared by a listing and a watch event.
-QJsonObject DeviceJson(const DeviceAnnouncement &device, const DeviceMarks &marks);
-QStringList DeviceCsvFields(const DeviceAnnouncement &device, const DeviceMarks &marks);
+QJsonObject DeviceJson(const DeviceAnnouncement &device, const AddressMarks &marks);
+QStringList DeviceCsvFields(const DeviceAnnouncement &device, const AddressMarks &marks);
 
 } // namespace Ranvo::Cli

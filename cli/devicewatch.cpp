@@ -9,8 +9,6 @@ namespace Ranvo::Cli {
 
 namespace {
 
-constexpr int GoneAfterMissedRounds = 2;
-
 // The announcement's own encoding names a device exactly: a decoded name is at most
 // 21 Latin-1 characters without a NUL, so it encodes back to the same bytes.
 QByteArray deviceKey(const DeviceAnnouncement &device)
@@ -20,55 +18,96 @@ QByteArray deviceKey(const DeviceAnnouncement &device)
 
 } // namespace
 
-std::optional<WatchEvent> DeviceWatch::hear(const DeviceAnnouncement &device, const LocalNetworks &local)
+QList<WatchEvent> DeviceWatch::hear(const DeviceAnnouncement &device, const LocalNetworks &local)
 {
     const QByteArray key = deviceKey(device);
-    if (const auto present = m_present.find(key); present != m_present.end()) {
+    auto present = m_present.find(key);
+    if (present != m_present.end() && present->heardThisRound)
+        return {};
+    const quint32 address = PackedAddress(device.address);
+    m_heardAt[address].append(device.mac);
+    if (present != m_present.end()) {
+        // Judged again when the round ends, among the whole round.
         present->heardThisRound = true;
-        return std::nullopt;
+        return {};
     }
-    m_present.insert(key, {device, m_nextSequence++});
-    m_macsAt[PackedAddress(device.address)].append(device.mac);
-    return WatchEvent{WatchEvent::Kind::Appeared, device, marksOf(device, local)};
+
+    present = m_present.insert(key, {device, m_nextSequence++, true, 0, {}});
+    present->marks = marksOf(device, local);
+    QList<WatchEvent> events{{WatchEvent::Kind::Appeared, device, present->marks}};
+    if (!present->marks.sharedAddress)
+        return events;
+    // Devices heard this round that had the address to themselves share it now.
+    const QList<Present *> sharing = inOrder([&](const Present &other) {
+        return other.heardThisRound && other.device.address == device.address && other.device.mac != device.mac;
+    });
+    for (Present *other : sharing) {
+        const AddressMarks marks = marksOf(other->device, local);
+        if (marks != other->marks)
+            events.append({WatchEvent::Kind::Changed, other->device, other->marks = marks});
+    }
+    return events;
 }
 
 QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
 {
+    QList<WatchEvent> events;
+    for (Present *present : inOrder([](const Present &present) { return present.heardThisRound; })) {
+        const AddressMarks marks = marksOf(present->device, local);
+        if (marks != present->marks)
+            events.append({WatchEvent::Kind::Changed, present->device, present->marks = marks});
+    }
+    m_heardAt.clear();
+
     QList<const Present *> going;
     for (Present &present : m_present) {
         present.missedRounds = present.heardThisRound ? 0 : present.missedRounds + 1;
         present.heardThisRound = false;
-        if (present.missedRounds >= GoneAfterMissedRounds)
+        if (present.missedRounds >= m_goneAfterMissedRounds)
             going.append(&present);
     }
     std::sort(going.begin(), going.end(),
               [](const Present *a, const Present *b) { return a->sequence < b->sequence; });
 
-    // Marks first, while all of them are still present, so that devices going
-    // together still show the conflict they had.
-    QList<WatchEvent> events;
-    events.reserve(going.size());
+    // With the marks they were last reported with, so that devices going together
+    // still show the conflict they had.
+    const qsizetype changed = events.size();
     for (const Present *present : std::as_const(going))
-        events.append({WatchEvent::Kind::Gone, present->device, marksOf(present->device, local)});
-
-    for (const WatchEvent &event : std::as_const(events)) {
-        const quint32 address = PackedAddress(event.device.address);
-        QList<MacAddress> &macs = m_macsAt[address];
-        macs.removeOne(event.device.mac);
-        if (macs.isEmpty())
-            m_macsAt.remove(address);
+        events.append({WatchEvent::Kind::Gone, present->device, present->marks});
+    for (const WatchEvent &event : events.sliced(changed))
         m_present.remove(deviceKey(event.device));
-    }
+    if (!events.isEmpty())
+        releaseUnusedCapacity();
     return events;
 }
 
-DeviceMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const
+// A hash table keeps the buckets of its largest size; after a crowd of devices has
+// come and gone a long watch would hold them for good.
+void DeviceWatch::releaseUnusedCapacity()
 {
-    const QList<MacAddress> macs = m_macsAt.value(PackedAddress(device.address));
+    constexpr qsizetype SmallTable = 64;
+    if (m_present.capacity() > SmallTable && m_present.size() * 4 < m_present.capacity())
+        m_present.squeeze();
+}
+
+AddressMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const
+{
+    const QList<MacAddress> macs = m_heardAt.value(PackedAddress(device.address));
     const bool shared = std::any_of(macs.begin(), macs.end(), [&device](const MacAddress &mac) {
         return mac != device.mac;
     });
-    return {shared, local.isOwnAddress(device.address), local.reaches(device.address)};
+    return MarkAddress(device.address, shared, local);
+}
+
+QList<DeviceWatch::Present *> DeviceWatch::inOrder(const std::function<bool(const Present &)> &wanted)
+{
+    QList<Present *> found;
+    for (Present &present : m_present) {
+        if (wanted(present))
+            found.append(&present);
+    }
+    std::sort(found.begin(), found.end(), [](const Present *a, const Present *b) { return a->sequence < b->sequence; });
+    return found;
 }
 
 } // namespace Ranvo::Cli

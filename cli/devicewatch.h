@@ -4,34 +4,41 @@
 #pragma once
 
 #include "devicedatagrams.h"
-#include "devicemarks.h"
+#include "addressmarks.h"
 #include "localnetworks.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
-#include <optional>
+#include <functional>
 
 // The bookkeeping of `discover --watch`: which devices are there, round by round. A
-// round runs from one discovery request to the next; a device appears when it is
-// first heard and is gone once it has not been heard in two rounds in a row (one
-// lost answer on a busy segment is not a device going away).
+// round runs from one round of discovery requests to the next; a device appears when
+// it is first heard and is gone once it has not been heard in several rounds in a
+// row (DefaultGoneAfterMissedRounds unless set): on a busy wireless segment a
+// device may miss every request of a round, and that is not a device going away.
 //
 // A device is its whole announcement: name, address, port and MAC. A device whose
 // address or name changes (set by us, by DHCP, after a factory reset) is reported
 // as the old one going and a new one appearing, which is exactly what an integrator
 // watching a rack needs to see.
+//
+// Marks are judged among the devices heard in the latest round (MarkAddress): a
+// device that has only not yet missed enough rounds to be gone shares nobody's
+// address. A device whose marks change is reported again, so every device of a
+// clash ends up marked, however the answers were ordered.
 namespace Ranvo::Cli {
 
 struct WatchEvent
 {
-    enum class Kind { Appeared, Gone };
+    enum class Kind { Appeared, Changed, Gone };
 
     Kind kind = Kind::Appeared;
     DeviceAnnouncement device;
-    // Judged among the devices present at the time of the event, this one included.
-    DeviceMarks marks;
+    // Appeared: judged among the devices heard so far in the round, this one
+    // included. Changed: the new marks. Gone: the marks last reported.
+    AddressMarks marks;
 
     friend bool operator==(const WatchEvent &, const WatchEvent &) = default;
 };
@@ -39,11 +46,24 @@ struct WatchEvent
 class DeviceWatch
 {
 public:
-    // An announcement heard in the current round: the event when it is new.
-    std::optional<WatchEvent> hear(const DeviceAnnouncement &device, const LocalNetworks &local);
+    // With three requests a round and 15% of datagrams lost each way, a device that
+    // stays misses a round about once in fifty; three in a row, once in a hundred
+    // thousand rounds.
+    static constexpr int DefaultGoneAfterMissedRounds = 3;
+    static constexpr int MaxGoneAfterMissedRounds = 1000;
 
-    // Closes the current round: the devices that now have missed two rounds in a
-    // row are gone, in the order they appeared.
+    explicit DeviceWatch(int goneAfterMissedRounds = DefaultGoneAfterMissedRounds)
+        : m_goneAfterMissedRounds(goneAfterMissedRounds)
+    {
+    }
+
+    // An announcement heard in the current round: the event when it is new, then
+    // the devices heard in this round whose address it now shares.
+    QList<WatchEvent> hear(const DeviceAnnouncement &device, const LocalNetworks &local);
+
+    // Closes the current round: the devices heard in it whose marks changed, judged
+    // among all of the round, then the devices that now have missed the set number
+    // of rounds in a row, gone; each in the order they appeared.
     QList<WatchEvent> endRound(const LocalNetworks &local);
 
     qsizetype presentCount() const { return m_present.size(); }
@@ -55,13 +75,17 @@ private:
         quint64 sequence = 0; // order of appearance
         bool heardThisRound = true;
         int missedRounds = 0;
+        AddressMarks marks; // as last reported
     };
 
-    DeviceMarks marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const;
+    AddressMarks marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const;
+    QList<Present *> inOrder(const std::function<bool(const Present &)> &wanted);
+    void releaseUnusedCapacity();
 
     QHash<QByteArray, Present> m_present;        // by the announcement's bytes
-    QHash<quint32, QList<MacAddress>> m_macsAt;  // MACs of the present devices, by address
+    QHash<quint32, QList<MacAddress>> m_heardAt; // MACs heard in the current round, by address
     quint64 m_nextSequence = 0;
+    int m_goneAfterMissedRounds = DefaultGoneAfterMissedRounds;
 };
 
 } // namespace Ranvo::Cli

@@ -3,109 +3,229 @@
 
 #include "helptext.h"
 
+#include "commandhelp.h"
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Ranvo::Cli {
 
-QString HelpDescription()
+namespace {
+
+const QString Program = u"ranvo-setup"_s;
+const QString Purpose = u"find Ranvo appliances and give them their first settings from a shell"_s;
+
+QString description()
 {
-    return uR"(Finds Ranvo appliances on the local network segment and gives them their
-first settings (UDP port 9100, broadcast to the whole segment).
+    return u"Finds Ranvo appliances on the local network segment and gives them their first settings (UDP port "
+           u"9100, broadcast to the whole segment)."_s;
+}
 
-Commands:
-  discover [--wait MS] [--format table|csv|json]
-      Lists every device that answers within MS milliseconds (default 2000), in
-      the order the answers came; a device that answers twice is listed twice.
-      Each device is marked: conflict when another device (another MAC) answered
-      with the same address or the address is one of this computer's, reachable
-      when the address lies in one of this computer's networks. CSV: name,
-      address,port,mac,conflict,reachable. JSON: an array of objects with these
-      keys, conflict and reachable true or false. The table adds a Notes column.
-  discover --watch SECONDS [--format table|csv|json]
-      Sends a discovery request every SECONDS (1 to 3600) and reports, as they
-      happen, devices that appear and devices that are gone (not heard in two
-      rounds in a row), with the local time (2026-12-14T10:15:02+01:00). A device
-      whose name, address or port changes is reported as gone and appeared.
-      Table: one line per event. CSV: event,time,name,address,port,mac,conflict,
-      reachable after one header line. JSON: one object per line with these
-      keys, event being "appeared" or "gone". conflict is judged among the
-      devices present at the time of the event. Ctrl+C (or SIGTERM) ends it with
-      exit code 0.
-  set-address MAC ADDRESS
-      Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g.
-      192.168.1.20; not 0.0.0.0, not starting with 255).
-  factory-defaults MAC
-      Restores the factory settings of the device with this MAC.
-  apply PLAN [--format table|csv|json] [--dry-run]
-      Gives each device of the plan file its address, one after the other, each
-      with its one second for the acknowledgement. PLAN, a UTF-8 CSV file, holds
-      one "mac,address" line per device; an optional first line "mac,address",
-      blank lines, comments from '#' to the end of a line, blanks around and
-      double quotes around fields, and CRLF line ends are allowed. The whole plan is
-      checked before anything is sent: a malformed line, a MAC or an address
-      given twice, an address of this computer, 0.0.0.0 or one starting with 255
-      are each reported as FILE:LINE: and nothing is sent (exit code 2).
-      One line per device: table, CSV mac,address,result, or JSON one object per
-      line with mac, address and result; result is "acknowledged" or
-      "no acknowledgement". Exit code 1 when any device did not acknowledge
-      (every device is still sent its address).
-  assign --first ADDRESS MAC... [--format table|csv|json] [--dry-run]
-      As apply, for the MACs in the order given: the first gets ADDRESS, the next
-      ADDRESS+1, and so on in the last octet. A run that would pass .254 is
-      refused whole. Faults are reported as --first: or MAC N: (the Nth MAC).
-  provision PLAN [--timeout SECONDS] [--format table|csv|json]
-      Sets up a rack as it powers up. PLAN is checked as apply checks it. A
-      discovery request goes out every second; each device of the plan, by its
-      MAC, as it is heard:
-        verified            it announces its planned address; nothing is sent
-        acknowledged        it took its set-address, sent the first time it was
-                            heard: power-cycle it, it is verified when it
-                            announces the planned address
-        no acknowledgement  outside its two minutes after power-up: sent again
-                            when it is heard after its next power cycle
-        other address       back after a power cycle at an address neither its
-                            old nor its planned one (a DHCP server's?)
-        address in use      another device announces the planned address (named
-                            with its MAC); sent once the address is free
-      A device is gone when it was not heard in two rounds in a row; it is sent
-      its address again when it comes back. Devices not in the plan are reported
-      once each as unplanned. One command is on the wire at a time, for its
-      whole second. Ends with exit code 0 once every device is verified (at once
-      when the plan is in place); at the time-out (default 900 seconds; 1 to
-      604800) with exit code 1, or on Ctrl+C (130) or SIGTERM (143), after a
-      final line for each device not verified: not found, or its last state.
-      Table: one line per event (Time, Event, Name, IP Address, Mac Address,
-      Planned, Notes); on a terminal instead a status of every device, redrawn in
-      place, with a count such as "7/12 verified". CSV: event,time,mac,name,
-      address,planned,final,note after one header line. JSON: one object per
-      line with these keys (final true or false) and, for address in use, holder
-      with the name and MAC of the device announcing the address.
+CommandHelp helpCommand()
+{
+    return {u"help"_s, u"show the whole text of a command"_s, {u"help [COMMAND]"_s}, {}, {}, {}};
+}
 
---dry-run (apply, assign) prints each set-address datagram, in hex, that would be
-sent, and sends nothing.
+QList<HelpBlock> exitCodes()
+{
+    return {
+        Item(u"0"_s, u"success (discover: also when no device answered)"_s),
+        Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device); provision: "
+                     u"not every device verified by the time-out"_s),
+        Item(u"2"_s, u"invalid input or usage; nothing was sent"_s),
+        Item(u"3"_s, u"socket error, e.g. port 9100 already in use"_s),
+        Item(u"130, 143"_s, u"apply, assign: stopped by SIGINT (Ctrl+C) or SIGTERM; every device not "
+                            u"acknowledged yet is listed as \"interrupted\" or \"not sent\"; provision: "
+                            u"every device not verified with its last state"_s),
+    };
+}
 
-MAC is six hex pairs separated by ':' or '-', e.g. 00:0A:FF:10:02:9C. Devices take
-the two setup commands only within two minutes of powering up. An acknowledgement
-does not say which device sent it: the first one of the right kind counts, so with
-apply and assign a device that acknowledges late can be taken for the next one.
+QString optionTerm(const OptionHelp &option)
+{
+    QString term = option.shortName.isEmpty() ? QString() : u"-"_s + option.shortName + u", "_s;
+    term += u"--"_s + option.name;
+    if (!option.valueName.isEmpty())
+        term += u' ' + option.valueName;
+    return term;
+}
 
-Device names are printed as the devices send them, except that control
-characters never reach the terminal raw: in the table and CSV each one (U+0000 to
-U+001F, U+007F, U+0080 to U+009F) is shown as \xHH, e.g. ESC as \x1b; JSON
-escapes them as \u001b and so on.
+// Two columns: the terms, then their summaries in one column after the longest.
+QString optionLines(const QList<OptionHelp> &options)
+{
+    qsizetype width = 0;
+    for (const OptionHelp &option : options)
+        width = std::max(width, optionTerm(option).size());
+    const int textIndent = int(width) + 4;
+    QString lines;
+    for (const OptionHelp &option : options) {
+        QStringList text = WrappedLines(option.summary, textIndent, textIndent);
+        text.first().replace(2, optionTerm(option).size(), optionTerm(option));
+        lines += text.join(u'\n') + u'\n';
+    }
+    return lines;
+}
 
---verbose traces every datagram sent and received on standard error: direction,
-interface, peer, length and the bytes in hex (the logging category ranvo.datagram,
-also switched on by QT_LOGGING_RULES="ranvo.datagram.debug=true"). For a support
-case:
-  ranvo-setup --verbose discover 2> trace.txt
+QString usageLines(const CommandHelp &command)
+{
+    QString lines;
+    for (const QString &synopsis : command.synopses)
+        lines += (lines.isEmpty() ? u"Usage: "_s : u"       "_s) + Program + u' ' + synopsis + u'\n';
+    return lines;
+}
 
-Exit codes:
-  0  success (discover: also when no device answered)
-  1  no acknowledgement within one second (apply, assign: from some device);
-     provision: not every device verified by the time-out
-  2  invalid input or usage; nothing was sent
-  3  socket error, e.g. port 9100 already in use)"_s;
+} // namespace
+
+QList<OptionHelp> CommandOptions()
+{
+    QList<OptionHelp> options;
+    for (const CommandHelp &command : CompanionCommands()) {
+        for (const OptionHelp &option : command.options) {
+            if (std::none_of(options.cbegin(), options.cend(),
+                             [&option](const OptionHelp &known) { return known.name == option.name; }))
+                options.append(option);
+        }
+    }
+    return options;
+}
+
+namespace {
+
+QStringList commandsTaking(const QString &optionName)
+{
+    QStringList names;
+    for (const CommandHelp &command : CompanionCommands()) {
+        if (std::any_of(command.options.cbegin(), command.options.cend(),
+                        [&optionName](const OptionHelp &option) { return option.name == optionName; }))
+            names.append(command.name);
+    }
+    return names;
+}
+
+QString manSection(const QString &title)
+{
+    return u".SH "_s + (title.contains(u' ') ? u'"' + title + u'"' : title) + u'\n';
+}
+
+QString manOption(const OptionHelp &option, const QString &text)
+{
+    return u".TP\n.B "_s + ManEscaped(optionTerm(option)) + u'\n' + ManEscaped(text) + u'\n';
+}
+
+} // namespace
+
+QList<CommandHelp> CompanionCommands()
+{
+    return {DiscoverHelp(), SetAddressHelp(), FactoryDefaultsHelp(), ApplyHelp(),
+            AssignHelp(),   ProvisionHelp(),  helpCommand()};
+}
+
+std::optional<CommandHelp> FindCommand(QStringView name)
+{
+    for (const CommandHelp &command : CompanionCommands()) {
+        if (command.name == name)
+            return command;
+    }
+    return std::nullopt;
+}
+
+QList<OptionHelp> GeneralOptions()
+{
+    return {
+        {u"help"_s, u"h"_s, {}, u"show this overview; with a command, the command's whole text"_s},
+        {u"version"_s, u"V"_s, {}, u"print the version"_s},
+        {u"verbose"_s, u"v"_s, {}, u"trace every datagram sent and received on standard error"_s},
+    };
+}
+
+QString OverviewText()
+{
+    QString text = u"Usage: "_s + Program + u" [OPTIONS] COMMAND [ARGUMENTS...]\n\n"_s;
+    text += TerminalText({Paragraph(description())}, 0);
+    text += u"\nCommands:\n"_s;
+    const QList<CommandHelp> commands = CompanionCommands();
+    qsizetype width = 0;
+    for (const CommandHelp &command : commands)
+        width = std::max(width, command.name.size());
+    for (const CommandHelp &command : commands)
+        text += u"  "_s + command.name.leftJustified(width + 2) + command.summary + u'\n';
+    text += u"\nOptions:\n"_s + optionLines(GeneralOptions());
+    text += u"  (each command's own options: "_s + Program + u" help COMMAND)\n"_s;
+    text += u"\nExit codes:\n"_s + TerminalText(exitCodes(), 2);
+    text += u"\nSee \""_s + Program + u" help COMMAND\" for a command's options, output and examples,\n"
+                                      u"and the manual page ranvo-setup(1).\n"_s;
+    return text;
+}
+
+QString CommandText(const CommandHelp &command)
+{
+    QString text = usageLines(command);
+    text += u'\n' + TerminalText({Paragraph(command.summary.left(1).toUpper() + command.summary.mid(1) + u'.')}, 0);
+    if (!command.options.isEmpty())
+        text += u"\nOptions:\n"_s + optionLines(command.options);
+    if (!command.text.isEmpty())
+        text += u'\n' + TerminalText(command.text, 0);
+    if (!command.examples.isEmpty())
+        text += u"\nExamples:\n"_s + TerminalText({Example(command.examples.join(u'\n'))}, 0);
+    return text;
+}
+
+QString ManualPage(const QString &version, const QString &date)
+{
+    const QList<CommandHelp> commands = CompanionCommands();
+    QString page = u".TH RANVO\\-SETUP 1 \""_s + date + u"\" \""_s + Program + u' ' + version
+                   + u"\" \"User Commands\"\n"_s;
+    // No hyphenation and a ragged right edge: "name,address,port" and option names
+    // must read as typed, without a hyphen or stretched blanks a reader would copy.
+    page += u".nh\n.ad l\n"_s;
+    page += manSection(u"NAME"_s) + ManEscaped(Program + u" - "_s + Purpose) + u'\n';
+
+    page += manSection(u"SYNOPSIS"_s);
+    for (const CommandHelp &command : commands) {
+        for (const QString &synopsis : command.synopses)
+            page += u".B "_s + Program + u"\n"_s + ManEscaped(u"[-v] "_s + synopsis) + u"\n.br\n"_s;
+    }
+    page += u".B "_s + Program + u"\n"_s + ManEscaped(u"-h | -V"_s) + u'\n';
+
+    const QList<HelpBlock> notes{MacNote(), PowerUpNote(), AcknowledgementNote(), DeviceTextNote(), TraceNote()};
+    page += manSection(u"DESCRIPTION"_s) + ManText(QList<HelpBlock>{Paragraph(description())} + notes);
+
+    page += manSection(u"COMMANDS"_s);
+    for (const CommandHelp &command : commands) {
+        page += u".SS "_s + command.name + u'\n';
+        for (const QString &synopsis : command.synopses)
+            page += u".B "_s + ManEscaped(Program + u' ' + synopsis) + u"\n.br\n"_s;
+        // The notes are said once, above.
+        QList<HelpBlock> text;
+        for (const HelpBlock &block : command.text) {
+            if (std::none_of(notes.cbegin(), notes.cend(),
+                             [&block](const HelpBlock &note) { return note.text == block.text; }))
+                text.append(block);
+        }
+        if (text.isEmpty())
+            text.append(Paragraph(command.summary.left(1).toUpper() + command.summary.mid(1) + u'.'));
+        page += ManText(text);
+    }
+
+    page += manSection(u"OPTIONS"_s);
+    for (const OptionHelp &option : GeneralOptions())
+        page += manOption(option, option.summary + u'.');
+    for (const OptionHelp &option : CommandOptions())
+        page += manOption(option, option.summary + u" ("_s + commandsTaking(option.name).join(u", "_s) + u").");
+
+    page += manSection(u"FILES"_s) + u".TP\n.I PLAN\n"_s + ManEscaped(u"The plan file of apply and provision."_s)
+            + u'\n' + ManText(PlanFileHelp());
+
+    page += manSection(u"EXIT STATUS"_s) + ManText(exitCodes());
+
+    page += manSection(u"EXAMPLES"_s);
+    for (const CommandHelp &command : commands) {
+        if (!command.examples.isEmpty())
+            page += ManText({Example(command.examples.join(u'\n'))});
+    }
+
+    page += manSection(u"SEE ALSO"_s) + u".BR RanvoDiscover (1),\n.BR ranvo-device-simulator (1)\n"_s;
+    return page;
 }
 
 } // namespace Ranvo::Cli

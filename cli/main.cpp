@@ -6,7 +6,9 @@
 
 #include "consoleoutput.h"
 #include "devicerow.h"
+#include "devicewatch.h"
 #include "helptext.h"
+#include "nearestname.h"
 #include "outputtext.h"
 #include "provisioncommand.h"
 #include "setupcommands.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <optional>
@@ -29,15 +32,19 @@ namespace {
 
 constexpr qint64 MaxWaitMs = 999'999'999;
 constexpr qint64 MaxWatchSeconds = 3600;
-constexpr qint64 DefaultProvisionSeconds = 900;
 constexpr qint64 MaxProvisionSeconds = 7 * 24 * 3600;
 // Far more than the lines of any rack; a larger file is not a plan.
 constexpr qint64 MaxPlanBytes = 1024 * 1024;
 
-int usageError(const QString &message)
+const QString DefaultWait = u"2000"_s;
+const QString DefaultFormat = u"table"_s;
+const QString DefaultProvisionTimeout = u"900"_s;
+
+// Where to read on after a usage error: the command's text when the command is known.
+int usageError(const QString &message, const QString &command = {})
 {
     PrintError(message);
-    PrintLine(stderr, u"Try 'ranvo-setup --help'."_s);
+    PrintLine(stderr, u"Try \"ranvo-setup "_s + (command.isEmpty() ? u"--help"_s : u"help "_s + command) + u"\"."_s);
     return UsageExit;
 }
 
@@ -46,6 +53,88 @@ int invalidInput(const QStringList &messages)
     for (const QString &message : messages)
         PrintError(message);
     return UsageExit;
+}
+
+QString withSuggestion(const QString &message, const std::optional<QString> &suggestion)
+{
+    return suggestion ? message + u"; did you mean \""_s + *suggestion + u"\"?"_s : message;
+}
+
+QString unknownOptionMessage(const QString &name, const QList<QCommandLineOption> &options)
+{
+    // A single letter was typed after one dash, anything longer after two (or as a
+    // word of short options run together, which Qt reports letter by letter).
+    const bool isShort = name.size() == 1;
+    const QString typed = (isShort ? u"-"_s : u"--"_s) + PrintableText(name);
+    QStringList longNames;
+    for (const QCommandLineOption &option : options) {
+        for (const QString &optionName : option.names()) {
+            if (optionName.size() > 1)
+                longNames.append(optionName);
+        }
+    }
+    const std::optional<QString> nearest = isShort ? std::nullopt : NearestName(name, longNames);
+    return withSuggestion(u"unknown option \""_s + typed + u'"',
+                          nearest ? std::optional<QString>(u"--"_s + *nearest) : std::nullopt);
+}
+
+// The toolkit parser's other complaints, in the words and quotes of our own.
+QString parserMessage(const QString &errorText)
+{
+    static const QRegularExpression missingValue(u"^Missing value after '(.*)'\\.$"_s);
+    static const QRegularExpression unexpectedValue(u"^Unexpected value after '(.*)'\\.$"_s);
+    if (const QRegularExpressionMatch match = missingValue.match(errorText); match.hasMatch())
+        return u"option \""_s + PrintableText(match.captured(1)) + u"\" needs a value"_s;
+    if (const QRegularExpressionMatch match = unexpectedValue.match(errorText); match.hasMatch())
+        return u"option \""_s + PrintableText(match.captured(1)) + u"\" takes no value"_s;
+    QString message = PrintableText(errorText);
+    if (message.endsWith(u'.'))
+        message.chop(1);
+    return message.left(1).toLower() + message.mid(1);
+}
+
+QString unknownCommandMessage(const QString &command)
+{
+    QStringList names;
+    for (const CommandHelp &known : CompanionCommands())
+        names.append(known.name);
+    if (const std::optional<QString> nearest = NearestName(command, names))
+        return withSuggestion(u"unknown command \""_s + PrintableText(command) + u'"', nearest);
+    const QString last = names.takeLast();
+    return u"unknown command \""_s + PrintableText(command) + u"\": use "_s + names.join(u", "_s) + u" or "_s + last;
+}
+
+int showText(const QString &text)
+{
+    Write(stdout, text.toUtf8());
+    return SuccessExit;
+}
+
+// `help [COMMAND]`, `--help` and `COMMAND --help`.
+int showHelp(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return showText(OverviewText());
+    if (arguments.size() > 1)
+        return usageError(u"help takes one command"_s);
+    if (const std::optional<CommandHelp> command = FindCommand(arguments.constFirst()))
+        return showText(CommandText(*command));
+    return usageError(unknownCommandMessage(arguments.constFirst()));
+}
+
+constexpr char DatagramTraceCategory[] = "ranvo.datagram";
+
+QLoggingCategory::CategoryFilter defaultLoggingFilter = nullptr;
+
+// Runs after the logging rules, so that QT_LOGGING_RULES in the environment, which
+// Qt applies after the program's own rules, cannot switch the trace off again: the
+// user asked for it by name.
+void traceDatagrams(QLoggingCategory *category)
+{
+    defaultLoggingFilter(category);
+    // By name: the trace's category may be created just now, inside lcDatagram().
+    if (qstrcmp(category->categoryName(), DatagramTraceCategory) == 0)
+        category->setEnabled(QtDebugMsg, true);
 }
 
 // The plan file's text, or the message that says why there is none.
@@ -65,7 +154,7 @@ std::optional<QString> readPlan(const QString &fileName, QString *error)
         *error = u"the plan \""_s + PrintableText(fileName) + u"\" is larger than 1 MiB"_s;
         return std::nullopt;
     }
-    return QString::fromUtf8(bytes);
+    return DecodePlan(bytes, fileName, error);
 }
 
 } // namespace
@@ -76,141 +165,152 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"ranvo-setup"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(RANVO_SETUP_VERSION));
 
+    // Our own help and version: Qt's take -v for the version, where administrators'
+    // tools have it for verbose, and add their --help-all.
     QCommandLineParser parser;
-    parser.setApplicationDescription(HelpDescription());
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption waitOption(u"wait"_s, u"discover: how long to collect answers (default 2000)."_s,
-                                       u"MS"_s, u"2000"_s);
-    const QCommandLineOption formatOption(u"format"_s,
-                                          u"discover, apply, assign, provision: table (default), csv or json."_s,
-                                          u"FORMAT"_s, u"table"_s);
-    const QCommandLineOption watchOption(u"watch"_s, u"discover: repeat every SECONDS and report changes."_s,
-                                         u"SECONDS"_s);
-    const QCommandLineOption dryRunOption(u"dry-run"_s, u"apply, assign: print what would be sent; send nothing."_s);
-    const QCommandLineOption firstOption(u"first"_s, u"assign: the address of the first device."_s, u"ADDRESS"_s);
-    const QCommandLineOption timeoutOption(u"timeout"_s, u"provision: give up after SECONDS (default 900)."_s,
-                                           u"SECONDS"_s, QString::number(DefaultProvisionSeconds));
-    const QCommandLineOption verboseOption(u"verbose"_s, u"Trace every datagram on standard error."_s);
-    parser.addOptions(
-        {waitOption, formatOption, watchOption, dryRunOption, firstOption, timeoutOption, verboseOption});
-    parser.addPositionalArgument(u"command"_s,
-                                 u"discover, set-address, factory-defaults, apply, assign or provision."_s,
-                                 u"COMMAND [ARGUMENTS...]"_s);
+    const QList<OptionHelp> generalHelp = GeneralOptions();
+    const auto generalOption = [&generalHelp](qsizetype i) {
+        return QCommandLineOption({generalHelp[i].shortName, generalHelp[i].name}, generalHelp[i].summary);
+    };
+    const QCommandLineOption helpOption = generalOption(0);
+    const QCommandLineOption versionOption = generalOption(1);
+    const QCommandLineOption verboseOption = generalOption(2);
+    QList<QCommandLineOption> options{helpOption, versionOption, verboseOption};
+    for (const OptionHelp &option : CommandOptions())
+        options.append(QCommandLineOption(option.name, option.summary, option.valueName));
+    parser.addOptions(options);
+    parser.addPositionalArgument(u"command"_s, u"the command"_s, u"COMMAND [ARGUMENTS...]"_s);
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(helpOption))
-        parser.showHelp(SuccessExit);
-    if (parser.isSet(u"help-all"_s))
-        parser.process(QCoreApplication::arguments()); // prints the help with Qt's options and exits
-    if (parser.isSet(versionOption))
-        parser.showVersion();
-    if (parser.isSet(verboseOption))
-        QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
-
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return usageError(unknownOptionMessage(unknown.constFirst(), options));
+        return usageError(parserMessage(parser.errorText()));
+    }
     const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(helpOption))
+        return showHelp(arguments.mid(0, 1));
+    if (parser.isSet(versionOption))
+        return showText(u"ranvo-setup "_s + QCoreApplication::applicationVersion() + u'\n');
+    if (parser.isSet(verboseOption))
+        defaultLoggingFilter = QLoggingCategory::installFilter(traceDatagrams);
+
     if (arguments.isEmpty())
         return usageError(u"no command given"_s);
     const QString command = arguments.constFirst();
     const QStringList commandArguments = arguments.sliced(1);
+    if (command == u"help")
+        return showHelp(commandArguments);
 
-    // Which of the command options each command takes (--verbose goes with all).
-    const QList<std::pair<QString, QList<const QCommandLineOption *>>> commands{
-        {u"discover"_s, {&waitOption, &formatOption, &watchOption}},
-        {u"set-address"_s, {}},
-        {u"factory-defaults"_s, {}},
-        {u"apply"_s, {&formatOption, &dryRunOption}},
-        {u"assign"_s, {&firstOption, &formatOption, &dryRunOption}},
-        {u"provision"_s, {&formatOption, &timeoutOption}},
+    const std::optional<CommandHelp> known = FindCommand(command);
+    if (!known)
+        return usageError(unknownCommandMessage(command));
+    // Which of the command options each command takes (the general ones go with all).
+    for (const OptionHelp &option : CommandOptions()) {
+        const bool takes = std::any_of(known->options.cbegin(), known->options.cend(),
+                                       [&option](const OptionHelp &own) { return own.name == option.name; });
+        if (parser.isSet(option.name) && !takes)
+            return usageError(u"--"_s + option.name + u" does not go with "_s + command, command);
+    }
+    const auto value = [&parser](const QString &name, const QString &fallback) {
+        return parser.isSet(name) ? parser.value(name) : fallback;
     };
-    const auto known = std::find_if(commands.begin(), commands.end(),
-                                    [&command](const auto &entry) { return entry.first == command; });
-    if (known == commands.end()) {
-        return usageError(u"unknown command \""_s + PrintableText(command)
-                          + u"\": use discover, set-address, factory-defaults, apply, assign or provision"_s);
-    }
-    for (const QCommandLineOption *option :
-         {&waitOption, &formatOption, &watchOption, &dryRunOption, &firstOption, &timeoutOption}) {
-        if (parser.isSet(*option) && !known->second.contains(option))
-            return usageError(u"--"_s + option->names().constFirst() + u" does not go with "_s + command);
-    }
 
-    const QString formatText = parser.value(formatOption);
+    const QString formatText = value(u"format"_s, DefaultFormat);
     const std::optional<ListingFormat> format = ParseListingFormat(formatText);
     if (!format)
-        return usageError(u"unknown format \""_s + PrintableText(formatText) + u"\": use table, csv or json"_s);
+        return usageError(u"unknown format \""_s + PrintableText(formatText) + u"\": use table, csv or json"_s,
+                          command);
 
     if (command == u"discover") {
         if (!commandArguments.isEmpty())
-            return usageError(u"discover takes no arguments"_s);
-        if (parser.isSet(watchOption)) {
-            if (parser.isSet(waitOption))
-                return usageError(u"--wait does not go with --watch: a watch listens all the time"_s);
-            const QString watchText = parser.value(watchOption);
+            return usageError(u"discover takes no arguments"_s, command);
+        if (parser.isSet(u"watch"_s)) {
+            if (parser.isSet(u"wait"_s))
+                return usageError(u"--wait does not go with --watch: a watch listens all the time"_s, command);
+            const QString watchText = parser.value(u"watch"_s);
             const std::optional<qint64> seconds = ParseNumber(watchText, 1, MaxWatchSeconds);
             if (!seconds) {
                 return usageError(u"--watch takes a number of seconds from 1 to 3600, not \""_s
-                                  + PrintableText(watchText) + u'"');
+                                  + PrintableText(watchText) + u'"', command);
             }
-            return RunWatch(std::chrono::seconds(*seconds), *format);
+            const QString goneAfterText = value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
+            const std::optional<qint64> goneAfter =
+                ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
+            if (!goneAfter) {
+                return usageError(u"--gone-after takes a number of rounds from 1 to "_s
+                                      + QString::number(DeviceWatch::MaxGoneAfterMissedRounds) + u", not \""_s
+                                      + PrintableText(goneAfterText) + u'"',
+                                  command);
+            }
+            return RunWatch(std::chrono::seconds(*seconds), int(*goneAfter), *format);
         }
-        const QString waitText = parser.value(waitOption);
+        if (parser.isSet(u"gone-after"_s))
+            return usageError(u"--gone-after goes with --watch only"_s, command);
+        const QString waitText = value(u"wait"_s, DefaultWait);
         const std::optional<qint64> wait = ParseNumber(waitText, 0, MaxWaitMs);
         if (!wait)
-            return usageError(u"--wait takes a number of milliseconds, not \""_s + PrintableText(waitText) + u'"');
+            return usageError(u"--wait takes a number of milliseconds, not \""_s + PrintableText(waitText) + u'"',
+                              command);
         return RunDiscover(std::chrono::milliseconds(*wait), *format);
     }
 
     if (command == u"set-address") {
         if (commandArguments.size() != 2)
-            return usageError(u"set-address takes a MAC and an address"_s);
+            return usageError(u"set-address takes a MAC and an address"_s, command);
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
             return invalidInput({InvalidMacMessage(commandArguments[0])});
         const std::optional<Ipv4Octets> address = ParseIpv4(commandArguments[1]);
         if (!address)
             return invalidInput({InvalidAddressMessage(commandArguments[1])});
-        if (!IsAssignableAddress(*address))
-            return invalidInput({UnassignableAddressMessage(commandArguments[1])});
+        if (const AddressRefusal refusal = DeviceAddressRefusal(*address, LocalNetworks::current());
+            refusal != AddressRefusal::None)
+            return invalidInput({UnassignableAddressMessage(commandArguments[1], refusal)});
         return RunSetAddress(*mac, *address);
     }
 
     if (command == u"factory-defaults") {
         if (commandArguments.size() != 1)
-            return usageError(u"factory-defaults takes a MAC"_s);
+            return usageError(u"factory-defaults takes a MAC"_s, command);
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
             return invalidInput({InvalidMacMessage(commandArguments[0])});
         return RunFactoryDefaults(*mac);
     }
 
+    // Usage first: a mistyped time-out is said before the plan is read.
+    qint64 provisionTimeout = 0;
+    if (command == u"provision") {
+        const QString timeoutText = value(u"timeout"_s, DefaultProvisionTimeout);
+        const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
+        if (!timeout) {
+            return usageError(u"--timeout takes a number of seconds from 1 to 604800, not \""_s
+                                  + PrintableText(timeoutText) + u'"',
+                              command);
+        }
+        provisionTimeout = *timeout;
+    }
+
     SetupPlan plan;
     if (command == u"apply" || command == u"provision") {
         if (commandArguments.size() != 1)
-            return usageError(command + u" takes one plan file"_s);
+            return usageError(command + u" takes one plan file"_s, command);
         QString error;
         const std::optional<QString> text = readPlan(commandArguments[0], &error);
         if (!text)
             return invalidInput({error});
         plan = ParsePlan(*text, commandArguments[0], LocalNetworks::current());
     } else {
-        if (!parser.isSet(firstOption))
-            return usageError(u"assign needs --first ADDRESS"_s);
+        if (!parser.isSet(u"first"_s))
+            return usageError(u"assign needs --first ADDRESS"_s, command);
         if (commandArguments.isEmpty())
-            return usageError(u"assign takes one MAC or more"_s);
-        plan = SequentialPlan(parser.value(firstOption), commandArguments, LocalNetworks::current());
+            return usageError(u"assign takes one MAC or more"_s, command);
+        plan = SequentialPlan(parser.value(u"first"_s), commandArguments, LocalNetworks::current());
     }
     if (!plan.errors.isEmpty())
         return invalidInput(plan.errors);
-    if (command == u"provision") {
-        const QString timeoutText = parser.value(timeoutOption);
-        const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
-        if (!timeout) {
-            return usageError(u"--timeout takes a number of seconds from 1 to 604800, not \""_s
-                              + PrintableText(timeoutText) + u'"');
-        }
-        return RunProvision(plan, *format, std::chrono::seconds(*timeout));
-    }
-    return RunPlan(plan, *format, parser.isSet(dryRunOption));
+    if (command == u"provision")
+        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout));
+    return RunPlan(plan, *format, parser.isSet(u"dry-run"_s));
 }

@@ -38,6 +38,22 @@ QByteArray planLine(ListingFormat format, const PlanEntry &entry, const QString 
     return {};
 }
 
+QString resultText(PlanResult result)
+{
+    switch (result) {
+    case PlanResult::Acknowledged:
+        return u"acknowledged"_s;
+    case PlanResult::NoAcknowledgement:
+        return u"no acknowledgement"_s;
+    case PlanResult::Interrupted:
+        return u"interrupted"_s;
+    case PlanResult::NotSent:
+        return u"not sent"_s;
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 } // namespace
 
 QByteArray PlanHeader(ListingFormat format, bool dryRun)
@@ -54,9 +70,9 @@ QByteArray PlanHeader(ListingFormat format, bool dryRun)
     return {};
 }
 
-QByteArray PlanResultLine(ListingFormat format, const PlanEntry &entry, bool acknowledged)
+QByteArray PlanResultLine(ListingFormat format, const PlanEntry &entry, PlanResult result)
 {
-    return planLine(format, entry, u"result"_s, acknowledged ? u"acknowledged"_s : u"no acknowledgement"_s);
+    return planLine(format, entry, u"result"_s, resultText(result));
 }
 
 QByteArray PlanDryRunLine(ListingFormat format, const PlanEntry &entry)

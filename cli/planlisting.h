@@ -18,9 +18,16 @@ namespace Ranvo::Cli {
 // has none.
 QByteArray PlanHeader(ListingFormat format, bool dryRun);
 
-// The device's result: "acknowledged" or "no acknowledgement". JSON is one compact
-// object per line: {"mac", "address", "result"}.
-QByteArray PlanResultLine(ListingFormat format, const PlanEntry &entry, bool acknowledged);
+enum class PlanResult {
+    Acknowledged,      // "acknowledged"
+    NoAcknowledgement, // "no acknowledgement": none within the second
+    Interrupted,       // "interrupted": sent, and stopped before its acknowledgement
+    NotSent,           // "not sent": stopped before its turn
+};
+
+// The device's result, as named above. JSON is one compact object per line:
+// {"mac", "address", "result"}.
+QByteArray PlanResultLine(ListingFormat format, const PlanEntry &entry, PlanResult result);
 
 // The set-address command that would be sent, as hex: spaced in the table, plain in
 // CSV and in JSON's {"mac", "address", "datagram"}.

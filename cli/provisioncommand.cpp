@@ -5,6 +5,7 @@
 
 #include "consoleoutput.h"
 #include "datagramendpoint.h"
+#include "ipv4.h"
 #include "provisionlisting.h"
 #include "rackprovisioning.h"
 #include "setupcommands.h"
@@ -29,11 +30,9 @@ namespace Ranvo::Cli {
 
 namespace {
 
-// At least one discovery request a second, and a device that missed two of them
-// is gone: a power cycle takes longer than that.
+// At least one discovery request a second; how many rounds make a device gone is
+// DeviceProgress::GoneAfterMissedRounds.
 constexpr std::chrono::milliseconds RoundInterval = 1s;
-// The window's wait for an acknowledgement, as with set-address and apply.
-constexpr std::chrono::milliseconds AcknowledgementWindow = 1s;
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
 constexpr int SocketFailedCode = -1;
@@ -118,7 +117,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     QTimer acknowledgementWindow;
     acknowledgementWindow.setSingleShot(true);
     acknowledgementWindow.setTimerType(Qt::PreciseTimer);
-    acknowledgementWindow.setInterval(AcknowledgementWindow);
+    acknowledgementWindow.setInterval(AcknowledgementWait);
     const auto sendNext = [&] {
         const std::optional<PlanEntry> entry = rack.takeCommand();
         if (!entry)
@@ -139,17 +138,14 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
 
     // Our own broadcasts come back to the socket too; only 34-byte datagrams are
     // announcements, and a set-address acknowledgement is four bytes.
-    QObject::connect(
-        &endpoint, &DatagramEndpoint::datagramReceived, &loop,
-        [&](const QByteArray &datagram) {
-            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram)) {
-                heard.append(*announcement);
-            } else if (RecognizeAcknowledgement(datagram) == Acknowledgement::SetAddress) {
-                output.report(rack.acknowledged(QDateTime::currentDateTime()));
-                output.refresh();
-            }
-        },
-        Qt::DirectConnection);
+    endpoint.connectReceiver(&loop, [&](const QByteArray &datagram) {
+        if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram)) {
+            heard.append(*announcement);
+        } else if (RecognizeAcknowledgement(datagram) == Acknowledgement::SetAddress) {
+            output.report(rack.acknowledged(QDateTime::currentDateTime()));
+            output.refresh();
+        }
+    });
 
     QTimer rounds;
     rounds.setTimerType(Qt::PreciseTimer);
@@ -171,7 +167,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     stopPoll.setInterval(StopPollInterval);
     QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
         if (StopRequested())
-            loop.exit(128 + StopSignalNumber());
+            loop.exit(StopSignalExitCode());
     });
     QTimer timeLimit;
     timeLimit.setSingleShot(true);

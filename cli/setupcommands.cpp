@@ -7,6 +7,7 @@
 #include "devicelisting.h"
 #include "devicewatch.h"
 #include "planlisting.h"
+#include "portholder.h"
 #include "setupsession.h"
 #include "stopsignals.h"
 #include "watchlisting.h"
@@ -19,12 +20,15 @@ namespace Ranvo::Cli {
 
 namespace {
 
+// The window shows this as a notice beside the list once a command is acknowledged.
+const QString PowerCycleNotice = u"This Ranvo needs to be power cycled for the change to take effect."_s;
+
 const QString SetAddressCauses = u"Possible causes: the device was powered up more than 2 minutes ago, "
                                  u"or a DHCP server has set its address."_s;
 
 int socketError(const SetupSession &session)
 {
-    PrintError(session.errorString());
+    PrintError(CompanionSocketError(session.errorString()));
     return SocketErrorExit;
 }
 
@@ -33,6 +37,22 @@ int noAcknowledgement(const QString &possibleCause)
     PrintError(u"No acknowledgement from the device within one second."_s);
     PrintLine(stderr, possibleCause);
     return NoAcknowledgementExit;
+}
+
+// The lines of a run stopped by a signal at entry `stopped`: that one interrupted
+// when its command is out (inFlight), the rest not sent. Exits as a shell reports
+// the signal.
+int interruptedPlan(const SetupPlan &plan, qsizetype stopped, bool inFlight, ListingFormat format)
+{
+    if (stopped == 0)
+        Write(stdout, PlanHeader(format, false));
+    for (qsizetype i = stopped; i < plan.entries.size(); ++i) {
+        const bool sent = i == stopped && inFlight;
+        Write(stdout, PlanResultLine(format, plan.entries[i], sent ? PlanResult::Interrupted : PlanResult::NotSent));
+    }
+    PrintError(u"Stopped: "_s + QString::number(plan.entries.size() - stopped) + u" of "_s
+               + QString::number(plan.entries.size()) + u" devices have no result."_s);
+    return StopSignalExitCode();
 }
 
 void writeEvents(ListingFormat format, const QList<WatchEvent> &events)
@@ -54,10 +74,10 @@ int RunDiscover(std::chrono::milliseconds wait, ListingFormat format)
     return SuccessExit;
 }
 
-int RunWatch(std::chrono::seconds interval, ListingFormat format)
+int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFormat format)
 {
     CatchStopSignals();
-    DeviceWatch watch;
+    DeviceWatch watch(goneAfterMissedRounds);
     // This computer's networks are read again every round: a long watch may see a
     // cable plugged in or an address taken from DHCP.
     LocalNetworks local = LocalNetworks::current();
@@ -67,12 +87,19 @@ int RunWatch(std::chrono::seconds interval, ListingFormat format)
         // output empty, as it does for every other command.
         [format] { Write(stdout, WatchHeader(format)); },
         [&](const DeviceAnnouncement &device) {
-            if (const std::optional<WatchEvent> event = watch.hear(device, local))
-                writeEvents(format, {*event});
+            writeEvents(format, watch.hear(device, local));
         },
         [&] {
             local = LocalNetworks::current();
             writeEvents(format, watch.endRound(local));
+        },
+        // One line when the network goes and one when it is back, on standard
+        // error: standard output stays the events a script reads.
+        [](bool usable, const QString &why) {
+            if (usable)
+                PrintError(u"the network is usable again"_s);
+            else
+                PrintError(u"the network is unusable, the watch goes on: "_s + why.split(u'\n').join(u" / "_s));
         },
         [] { return StopRequested(); },
     };
@@ -87,9 +114,11 @@ int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
     switch (session.sendCommand(BuildSetAddressCommand(mac, address), Acknowledgement::SetAddress)) {
     case SetupSession::Outcome::Done:
         PrintLine(stdout, u"IP Address has been changed successfully"_s);
+        PrintLine(stdout, PowerCycleNotice);
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(SetAddressCauses);
+    case SetupSession::Outcome::Interrupted: // not asked to stop
     case SetupSession::Outcome::SocketFailure:
         break;
     }
@@ -102,9 +131,11 @@ int RunFactoryDefaults(const MacAddress &mac)
     switch (session.sendCommand(BuildFactoryDefaultsCommand(mac), Acknowledgement::FactoryDefaults)) {
     case SetupSession::Outcome::Done:
         PrintLine(stdout, u"Factory Defaults Set Successfully"_s);
+        PrintLine(stdout, PowerCycleNotice);
         return SuccessExit;
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(u"Factory Defaults must be set within 2 minutes of Ranvo powering up."_s);
+    case SetupSession::Outcome::Interrupted: // not asked to stop
     case SetupSession::Outcome::SocketFailure:
         break;
     }
@@ -121,14 +152,21 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         return SuccessExit;
     }
 
+    // Stopped half-way, the run still accounts for every device: the one whose
+    // command is out and the ones never sent each get their line.
+    CatchStopSignals();
     SetupSession session;
     qsizetype unacknowledged = 0;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
         const PlanEntry &entry = plan.entries[i];
-        const SetupSession::Outcome outcome =
-            session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address), Acknowledgement::SetAddress);
+        if (StopRequested())
+            return interruptedPlan(plan, i, false, format);
+        const SetupSession::Outcome outcome = session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address),
+                                                                  Acknowledgement::SetAddress, StopRequested);
+        if (outcome == SetupSession::Outcome::Interrupted)
+            return interruptedPlan(plan, i, true, format);
         if (outcome == SetupSession::Outcome::SocketFailure) {
-            PrintError(session.errorString());
+            PrintError(CompanionSocketError(session.errorString()));
             if (i > 0) {
                 PrintError(QString::number(plan.entries.size() - i) + u" of "_s
                            + QString::number(plan.entries.size()) + u" devices were not sent their address."_s);
@@ -139,7 +177,7 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
             Write(stdout, PlanHeader(format, false));
         const bool acknowledged = outcome == SetupSession::Outcome::Done;
         unacknowledged += acknowledged ? 0 : 1;
-        Write(stdout, PlanResultLine(format, entry, acknowledged));
+        Write(stdout, PlanResultLine(format, entry, acknowledged ? PlanResult::Acknowledged : PlanResult::NoAcknowledgement));
     }
     if (unacknowledged == 0)
         return SuccessExit;

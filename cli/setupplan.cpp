@@ -58,6 +58,10 @@ public:
 
     bool checkAddress(const Ipv4Octets &address, const QString &where, const QString &firstAs)
     {
+        if (const AddressRefusal refusal = DeviceAddressRefusal(address, m_local); refusal != AddressRefusal::None) {
+            fail(where, UnassignableAddressMessage(AddressText(address), refusal));
+            return false;
+        }
         if (m_local.isOwnAddress(address)) {
             fail(where, AddressText(address) + u" is an address of this computer"_s);
             return false;
@@ -97,6 +101,23 @@ QStringView planField(QStringView field)
     return field;
 }
 
+// Lines as any spreadsheet or editor ends them: LF, CRLF or a lone CR.
+QList<QStringView> planLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.sliced(start));
+    return lines;
+}
+
 bool isHeader(QStringView mac, QStringView address)
 {
     return mac.compare(u"mac", Qt::CaseInsensitive) == 0 && address.compare(u"address", Qt::CaseInsensitive) == 0;
@@ -114,10 +135,8 @@ SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetwor
     bool headerAllowed = true;
     bool anyDevice = false;
     qsizetype lineNumber = 0;
-    for (QStringView line : text.split(u'\n')) {
+    for (QStringView line : planLines(text)) {
         ++lineNumber;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
         if (const qsizetype comment = line.indexOf(u'#'); comment >= 0)
             line.truncate(comment);
         if (line.trimmed().isEmpty())
@@ -145,9 +164,7 @@ SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetwor
         const std::optional<Ipv4Octets> address = ParseIpv4(addressText);
         if (!address)
             checker.fail(where, InvalidAddressMessage(addressText));
-        else if (!IsAssignableAddress(*address))
-            checker.fail(where, UnassignableAddressMessage(addressText));
-        ok = address && IsAssignableAddress(*address) && checker.checkAddress(*address, where, firstAs) && ok;
+        ok = address && checker.checkAddress(*address, where, firstAs) && ok;
         if (ok)
             checker.add({*mac, *address});
     }
@@ -156,23 +173,39 @@ SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetwor
     return checker.take();
 }
 
+std::optional<QString> DecodePlan(const QByteArray &bytes, const QString &fileName, QString *error)
+{
+    // With a byte order mark, or without one: a plan starts with a character of
+    // ASCII, which UTF-16 writes with a zero byte beside it.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+        || (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'));
+    if (utf16) {
+        *error = PrintableText(fileName) + u" is UTF-16; save it as UTF-8 CSV"_s;
+        return std::nullopt;
+    }
+    return QString::fromUtf8(bytes);
+}
+
 SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, const LocalNetworks &local)
 {
     PlanChecker checker(local);
     const QString firstOption = u"--first"_s;
-    const std::optional<Ipv4Octets> first = ParseIpv4(firstAddress);
-    if (!first)
+    std::optional<Ipv4Octets> first = ParseIpv4(firstAddress);
+    if (!first) {
         checker.fail(firstOption, InvalidAddressMessage(firstAddress));
-    else if (!IsAssignableAddress(*first))
-        checker.fail(firstOption, UnassignableAddressMessage(firstAddress));
+    } else if (const AddressRefusal refusal = DeviceAddressRefusal(*first, local); refusal != AddressRefusal::None) {
+        checker.fail(firstOption, UnassignableAddressMessage(firstAddress, refusal));
+        first.reset();
+    }
 
     const qsizetype room = first ? HighestLastOctet - (*first)[3] + 1 : 0;
-    if (first && IsAssignableAddress(*first) && macs.size() > room) {
+    if (first && macs.size() > room) {
         Ipv4Octets highest = *first;
         highest[3] = HighestLastOctet;
-        checker.fail(firstOption, AddressText(*first) + u" leaves room for "_s + QString::number(std::max<qsizetype>(room, 0))
-                                      + u" devices up to "_s + AddressText(highest) + u", not "_s
-                                      + QString::number(macs.size()));
+        const qsizetype shown = std::max<qsizetype>(room, 0);
+        checker.fail(firstOption, AddressText(*first) + u" leaves room for "_s + QString::number(shown)
+                                      + (shown == 1 ? u" device up to "_s : u" devices up to "_s)
+                                      + AddressText(highest) + u", not "_s + QString::number(macs.size()));
     }
 
     for (qsizetype i = 0; i < macs.size(); ++i) {
@@ -184,7 +217,7 @@ SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, cons
             continue;
         }
         bool ok = checker.checkMac(*mac, where, firstAs);
-        if (!first || !IsAssignableAddress(*first) || i >= room)
+        if (!first || i >= room)
             continue;
         Ipv4Octets address = *first;
         address[3] = quint8(address[3] + i);

@@ -6,10 +6,13 @@
 #include "devicedatagrams.h"
 #include "localnetworks.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <optional>
 
 // Which device gets which address, for a rack of appliances set up in one run
 // (`apply PLAN`, `assign --first ADDRESS MAC...`). A plan is checked whole before
@@ -40,12 +43,17 @@ struct SetupPlan
 // The header line is optional (any case, only as the first line with fields). A `#`
 // starts a comment, on a line of its own or after the two fields; neither a MAC
 // nor an address holds one. Blank lines, blanks around fields, fields in double
-// quotes, CRLF line ends and a UTF-8 byte order mark are allowed. MAC and address
+// quotes, LF, CRLF and CR line ends and a UTF-8 byte order mark are allowed. MAC and address
 // are as strict as on the command line (ParseMac, ParseIpv4), and refused are: an
-// address no device can take (IsAssignableAddress), one of this computer's own
+// address no device can use (DeviceAddressRefusal), one of this computer's own
 // addresses, a MAC or an address given twice, and a plan with no device. Messages
 // read `FILE:LINE: what is wrong`.
 SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetworks &local);
+
+// A plan file's bytes as text: UTF-8, a byte order mark allowed. A UTF-16 file (a
+// spreadsheet's "Unicode text", either byte order) is not guessed at: nothing, and
+// `error` says "FILE is UTF-16; save it as UTF-8 CSV".
+std::optional<QString> DecodePlan(const QByteArray &bytes, const QString &fileName, QString *error);
 
 // `assign --first FIRST MAC...`: the MACs get FIRST, FIRST+1, ... in order, counting
 // in the last octet only. A run whose last address would pass .254 is refused

@@ -3,46 +3,80 @@
 
 #include "setupsession.h"
 
+#include "ipv4.h"
+
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace Ranvo::Cli {
 
 namespace {
 
-// The window's wait too: a device that takes a command answers well within it.
-constexpr std::chrono::milliseconds AcknowledgementTimeout = 1s;
-
 constexpr int AcknowledgedCode = 1;
-constexpr int SendFailedCode = 2;
+constexpr int InterruptedCode = 3;
 
-// How soon a watch ends after Ctrl+C.
+// How soon a watch or a command's wait ends after Ctrl+C.
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
-bool sendDiscoveryRequest(DatagramEndpoint &endpoint)
-{
-    return endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
-}
+const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
 
 } // namespace
+
+bool SetupSession::broadcast(QByteArrayView datagram)
+{
+    if (m_endpoint.broadcast(datagram)) {
+        m_errorString.clear();
+        return true;
+    }
+    // Without an interface a broadcast has nowhere to go (cable pulled, address
+    // flushed, adapter gone): said in words, not as the socket's error.
+    m_errorString = m_endpoint.sendError() == SendError::NoUsableInterface ? NoInterfaceText
+                                                                            : m_endpoint.errorString();
+    return false;
+}
+
+bool SetupSession::broadcastDiscoveryRequest()
+{
+    return broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+}
 
 SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices)
 {
     QEventLoop loop;
     // Our own broadcast comes back to the socket too; only 34-byte datagrams are
-    // announcements.
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
-        [devices](const QByteArray &datagram) {
-            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
-                devices->append(*announcement);
-        },
-        Qt::DirectConnection);
+    // announcements. A device is its whole announcement, as in a watch: the answers
+    // of one device to several requests are the same bytes.
+    QSet<QByteArray> heard;
+    m_endpoint.connectReceiver(&loop, [devices, &heard](const QByteArray &datagram) {
+        const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);
+        if (!announcement)
+            return;
+        const QByteArray key = BuildAnnouncement(*announcement);
+        if (heard.contains(key))
+            return;
+        heard.insert(key);
+        devices->append(*announcement);
+    });
 
-    if (!sendDiscoveryRequest(m_endpoint))
+    if (!broadcastDiscoveryRequest())
         return Outcome::SocketFailure;
+    // The repeats leave a third of the wait for the answers to the last one. One
+    // that cannot go out is no failure: the first did.
+    QTimer repeats;
+    repeats.setTimerType(Qt::PreciseTimer);
+    repeats.setInterval(wait * 2 / 3 / (DiscoverRequests - 1));
+    int requestsSent = 1;
+    QObject::connect(&repeats, &QTimer::timeout, &loop, [this, &repeats, &requestsSent] {
+        broadcastDiscoveryRequest();
+        if (++requestsSent == DiscoverRequests)
+            repeats.stop();
+    });
+    if (wait > 0ms)
+        repeats.start();
     QTimer::singleShot(wait, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     return Outcome::Done;
@@ -51,21 +85,58 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
 SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, const WatchHandlers &handlers)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&handlers](const QByteArray &datagram) {
             if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
                 handlers.heard(*announcement);
-        },
-        Qt::DirectConnection);
+        });
 
-    QTimer rounds;
-    rounds.setTimerType(Qt::PreciseTimer);
-    rounds.setInterval(interval);
-    QObject::connect(&rounds, &QTimer::timeout, &loop, [this, &loop, &handlers] {
-        handlers.roundEnded();
-        if (!sendDiscoveryRequest(m_endpoint))
-            loop.exit(SendFailedCode);
+    // With an interface to send through, a first request that fails means the
+    // socket cannot be opened: that ends the watch before it starts. Without one,
+    // the watch starts and waits for the network.
+    const bool firstSent = broadcastDiscoveryRequest();
+    if (!firstSent && m_endpoint.sendError() != SendError::NoUsableInterface)
+        return Outcome::SocketFailure;
+    handlers.started();
+
+    bool usable = true;
+    QString lastFailure;
+    int requestsThisRound = 1;
+    int sentThisRound = 0;
+    const auto countRequest = [&](bool sent) {
+        if (!sent) {
+            lastFailure = m_errorString;
+            return;
+        }
+        ++sentThisRound;
+        if (!usable) {
+            usable = true;
+            handlers.networkChanged(true, {});
+        }
+    };
+    countRequest(firstSent);
+    if (!firstSent) {
+        usable = false;
+        handlers.networkChanged(false, lastFailure);
+    }
+
+    QTimer requests;
+    requests.setTimerType(Qt::PreciseTimer);
+    requests.setInterval(interval / RequestsPerRound);
+    QObject::connect(&requests, &QTimer::timeout, &loop, [&] {
+        if (requestsThisRound == RequestsPerRound) {
+            // A round in which nothing went out is one in which nothing was heard.
+            if (usable && sentThisRound == 0) {
+                usable = false;
+                handlers.networkChanged(false, lastFailure);
+            }
+            handlers.roundEnded();
+            requestsThisRound = 0;
+            sentThisRound = 0;
+        }
+        ++requestsThisRound;
+        countRequest(broadcastDiscoveryRequest());
     });
     QTimer stopPoll;
     stopPoll.setInterval(StopPollInterval);
@@ -74,30 +145,43 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
             loop.exit(0);
     });
 
-    if (!sendDiscoveryRequest(m_endpoint))
-        return Outcome::SocketFailure;
-    handlers.started();
-    rounds.start();
+    requests.start();
     stopPoll.start();
-    return loop.exec() == SendFailedCode ? Outcome::SocketFailure : Outcome::Done;
+    loop.exec();
+    return Outcome::Done;
 }
 
-SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected)
+SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                                                const std::function<bool()> &stopRequested)
 {
     QEventLoop loop;
-    QObject::connect(
-        &m_endpoint, &DatagramEndpoint::datagramReceived, &loop,
+    m_endpoint.connectReceiver(
+        &loop,
         [&loop, expected](const QByteArray &datagram) {
             if (RecognizeAcknowledgement(datagram) == expected)
                 loop.exit(AcknowledgedCode);
-        },
-        Qt::DirectConnection);
+        });
 
-    if (!m_endpoint.broadcast(command))
+    if (!broadcast(command))
         return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
-    QTimer::singleShot(AcknowledgementTimeout, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
-    return loop.exec() == AcknowledgedCode ? Outcome::Done : Outcome::NoAcknowledgement;
+    QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    switch (loop.exec()) {
+    case AcknowledgedCode:
+        return Outcome::Done;
+    case InterruptedCode:
+        return Outcome::Interrupted;
+    default:
+        return Outcome::NoAcknowledgement;
+    }
 }
 
 } // namespace Ranvo::Cli

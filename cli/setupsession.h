@@ -23,32 +23,57 @@ public:
         Done,
         NoAcknowledgement,
         SocketFailure, // errorString() says why
+        Interrupted,   // stopRequested() said so before an acknowledgement came
     };
 
+    // A broadcast is sent once and a busy wireless segment loses many, so discover
+    // sends its request this many times, spread over the first two thirds of its
+    // wait (once only when the wait is 0), and a watch this many times a round.
+    static constexpr int DiscoverRequests = 5;
+    static constexpr int RequestsPerRound = 3;
+
     // Broadcasts the discovery request and collects the announcements that arrive
-    // within `wait`, in arrival order. A device heard twice is listed twice.
+    // within `wait`, in the order they were first heard: a device that answers
+    // several requests is listed once. SocketFailure when the first request cannot
+    // go out.
     Outcome discover(std::chrono::milliseconds wait, QList<DeviceAnnouncement> *devices);
 
     struct WatchHandlers
     {
-        std::function<void()> started;                        // the first request is out
+        std::function<void()> started;                        // the watch is running
         std::function<void(const DeviceAnnouncement &)> heard; // every announcement, as it arrives
-        std::function<void()> roundEnded;                     // just before the next request goes out
+        std::function<void()> roundEnded;                     // just before the next round's first request
+        // The network became unusable (no request of a round could go out; `why`
+        // says what failed) or usable again. Called on each change only.
+        std::function<void(bool usable, const QString &why)> networkChanged;
         std::function<bool()> stopRequested;                  // polled a few times a second
     };
 
-    // Broadcasts the discovery request every `interval` until stopRequested() says
-    // so. Done when stopped, SocketFailure as soon as a request cannot be sent.
+    // Rounds of `interval`, each with RequestsPerRound discovery requests spread
+    // over it, until stopRequested() says so. A request that cannot go out (cable
+    // pulled, address lost, interface gone) is not sent, and a round in which none
+    // went out simply hears nothing: the watch goes on and the network may come
+    // back. Done when stopped; SocketFailure only when the very first request fails
+    // although an interface could send it, that is when the socket cannot be opened.
     Outcome watch(std::chrono::milliseconds interval, const WatchHandlers &handlers);
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device, so the first one of that kind counts.
-    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected);
+    // stopRequested, when given, is polled a few times a second during the wait.
+    Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
+                        const std::function<bool()> &stopRequested = {});
 
-    QString errorString() const { return m_endpoint.errorString(); }
+    QString errorString() const { return m_errorString; }
 
 private:
+    // The one way out for every datagram: refuses, with its own text, when no
+    // interface is up with an IPv4 address, rather than let the system try a route
+    // that does not exist.
+    bool broadcast(QByteArrayView datagram);
+    bool broadcastDiscoveryRequest();
+
     DatagramEndpoint m_endpoint;
+    QString m_errorString;
 };
 
 } // namespace Ranvo::Cli

@@ -7,15 +7,15 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopSignalled = 0;
+volatile std::sig_atomic_t stopSignalled = 0; // the signal's number once one came
 
 } // namespace
 
 // A signal handler may do no more than set a flag of this type.
 extern "C" {
-static void onStopSignal(int number)
+static void onStopSignal(int signal)
 {
-    stopSignalled = number;
+    stopSignalled = signal;
 }
 }
 
@@ -32,9 +32,11 @@ bool StopRequested()
     return stopSignalled != 0;
 }
 
-int StopSignalNumber()
+int StopSignalExitCode()
 {
-    return int(stopSignalled);
+    constexpr int SignalExitBase = 128;
+    const int signal = stopSignalled;
+    return signal == 0 ? 0 : SignalExitBase + signal;
 }
 
 } // namespace Ranvo::Cli

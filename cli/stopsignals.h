@@ -10,7 +10,8 @@ namespace Ranvo::Cli {
 
 void CatchStopSignals();
 bool StopRequested();
-// The signal that asked to stop (SIGINT or SIGTERM); 0 while none did.
-int StopSignalNumber();
+// The exit code a shell reports for the signal that asked to stop: 130 for SIGINT,
+// 143 for SIGTERM (128 and the signal's number); 0 while none came.
+int StopSignalExitCode();
 
 } // namespace Ranvo::Cli

@@ -3,10 +3,9 @@
 
 #include "userinput.h"
 
+#include "ipv4.h"
 #include "outputtext.h"
 
-#include <QHostAddress>
-#include <QList>
 
 #include <algorithm>
 
@@ -15,17 +14,6 @@ using namespace Qt::StringLiterals;
 namespace Ranvo::Cli {
 
 namespace {
-
-bool isDecimalOctet(QStringView part)
-{
-    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
-        return false;
-    for (QChar c : part) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return part.toUInt() <= 255;
-}
 
 // More digits than any accepted number has, whatever its leading zeros.
 constexpr qsizetype MaxNumberDigits = 18;
@@ -39,17 +27,7 @@ QString quoted(QStringView text)
 
 std::optional<Ipv4Octets> ParseIpv4(QStringView text)
 {
-    const QList<QStringView> parts = text.split(u'.');
-    if (parts.size() != 4 || !std::all_of(parts.begin(), parts.end(), isDecimalOctet))
-        return std::nullopt;
-
-    // The dotted form is checked above; QHostAddress has the final word on what an
-    // IPv4 address is, and gives the octets.
-    QHostAddress address;
-    if (!address.setAddress(text.toString()) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return std::nullopt;
-    const quint32 value = address.toIPv4Address();
-    return Ipv4Octets{quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)};
+    return Ranvo::ParseIpv4(text, OctetForm::Plain);
 }
 
 std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maximum)
@@ -76,9 +54,9 @@ QString InvalidAddressMessage(QStringView text)
         + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
 }
 
-QString UnassignableAddressMessage(QStringView text)
+QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal)
 {
-    return u"invalid IP address "_s + quoted(text) + u": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+    return u"invalid IP address "_s + quoted(text) + u": no device can use it; "_s + AddressRefusalReason(refusal);
 }
 
 } // namespace Ranvo::Cli

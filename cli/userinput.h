@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "deviceaddress.h"
 
 #include <QString>
 #include <QStringView>
@@ -16,7 +17,8 @@
 namespace Ranvo::Cli {
 
 // Four decimal numbers 0 to 255 separated by dots, without leading zeros (which
-// some tools read as octal) and without the short forms such as "10.1".
+// some tools read as octal) and without the short forms such as "10.1": the Plain
+// form of Ranvo::ParseIpv4.
 std::optional<Ipv4Octets> ParseIpv4(QStringView text);
 
 // A whole number from `minimum` to `maximum` in plain decimal digits: no sign, no
@@ -27,6 +29,7 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
 // made printable (PrintableText).
 QString InvalidMacMessage(QStringView text);
 QString InvalidAddressMessage(QStringView text);     // not dotted IPv4
-QString UnassignableAddressMessage(QStringView text); // 0.0.0.0, 255.x.x.x
+// An address no device can use, with the reason (DeviceAddressRefusal).
+QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal);
 
 } // namespace Ranvo::Cli

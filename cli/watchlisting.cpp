@@ -15,13 +15,22 @@ namespace Ranvo::Cli {
 namespace {
 
 // Lines are printed one at a time, so the columns are as wide as their longest
-// usual text: an event time, "appeared", a 21-character name (longer only with
+// usual text: an event time, "appeared" (the longest event), a 21-character name (longer only with
 // escapes), "255.255.255.255:65535" and a MAC.
 const QList<qsizetype> ColumnWidths{25, 8, 21, 21, 17};
 
 QString eventName(WatchEvent::Kind kind)
 {
-    return kind == WatchEvent::Kind::Appeared ? u"appeared"_s : u"gone"_s;
+    switch (kind) {
+    case WatchEvent::Kind::Appeared:
+        return u"appeared"_s;
+    case WatchEvent::Kind::Changed:
+        return u"changed"_s;
+    case WatchEvent::Kind::Gone:
+        return u"gone"_s;
+    }
+    Q_UNREACHABLE();
+    return {};
 }
 
 } // namespace

@@ -22,9 +22,9 @@ QString EventTime(const QDateTime &time);
 // event,time,name,address,port,mac,conflict,reachable. JSON has none.
 QByteArray WatchHeader(ListingFormat format);
 
-// One event: "appeared" or "gone", its time and the device with its marks. JSON is
-// one compact object per line with event, time, name, address, port, mac, conflict
-// and reachable.
+// One event: "appeared", "changed" or "gone", its time and the device with its
+// marks. JSON is one compact object per line with event, time, name, address,
+// port, mac, conflict and reachable.
 QByteArray WatchEventLine(ListingFormat format, const WatchEvent &event, const QDateTime &time);
 
 } // namespace Ranvo::Cli

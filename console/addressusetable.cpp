@@ -90,6 +90,9 @@ AddressUseTable::Use AddressUseTable::remove(quint32 address, int row)
         hole = later;
     }
     m_slots[hole] = Slot{};
+    // The last address gone, as after Clear: the slots a crowd of devices needed go too.
+    if (m_size == 0)
+        m_slots = QList<Slot>();
     return {};
 }
 

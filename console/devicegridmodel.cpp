@@ -3,8 +3,10 @@
 
 #include "devicegridmodel.h"
 
+#include "addressmarks.h"
 #include "plaintext.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <numeric>
@@ -19,14 +21,23 @@ constexpr int PublishIntervalMs = 33;
 // Beyond this many, the devices that share an address are counted, not named.
 constexpr int MaxNamedSharers = 3;
 
+// A spreadsheet takes a pasted cell that begins with one of these for a formula,
+// and a device names itself: =HYPERLINK(...) would paste as a live link. An
+// apostrophe in front makes it text, as typing one does.
+bool looksLikeFormula(QStringView text)
+{
+    return text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@');
+}
+
 QString tabSeparatedLine(const std::array<QStringView, DeviceGridModel::ColumnCount> &texts)
 {
     QStringList fields;
     for (const QStringView text : texts) {
+        QString field = looksLikeFormula(text) ? u'\'' + text.toString() : text.toString();
         if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.contains(u'"'))
-            fields << u'"' + text.toString().replace(u"\""_s, u"\"\""_s) + u'"';
+            fields << u'"' + field.replace(u"\""_s, u"\"\""_s) + u'"';
         else
-            fields << text.toString();
+            fields << field;
     }
     return fields.join(u'\t') + u'\n';
 }
@@ -137,6 +148,10 @@ void DeviceGridModel::setRowCount(int rows)
     if (rows < m_publishedRows) {
         beginRemoveRows({}, rows, m_publishedRows - 1);
         m_rows.resize(rows);
+        // After Clear the list keeps a handful of rows: the room a crowd of devices
+        // needed is given back.
+        if (m_rows.capacity() > 4 * m_rows.size())
+            m_rows.squeeze();
         m_publishedRows = rows;
         endRemoveRows();
         compactTexts();
@@ -230,14 +245,16 @@ void DeviceGridModel::setText(int row, Column column, const QString &text)
 {
     if (row < 0 || row >= rows())
         return;
-    if (column == LocationColumn)
+    // A row's MAC decides whom it shares its address with.
+    const bool listed = column == LocationColumn || column == MacColumn;
+    if (listed)
         unlistAddress(row);
     // The row's texts are copied out first: writing them back may move m_texts.
     std::array<QString, ColumnCount> texts{this->text(row, NameColumn), this->text(row, LocationColumn),
                                            this->text(row, MacColumn)};
     texts[std::size_t(column)] = text;
     writeRow(row, {texts[NameColumn], texts[LocationColumn], texts[MacColumn]});
-    if (column == LocationColumn)
+    if (listed)
         listAddress(row);
     if (row < m_publishedRows) {
         const QModelIndex changed = index(row, column);
@@ -292,13 +309,19 @@ DeviceGridModel::AddressMarks DeviceGridModel::addressMarks(int row) const
     const std::optional<Ipv4Octets> address = rowAddress(row);
     if (!address)
         return {};
+    // The rule is the companion's too (MarkAddress); until this computer's networks
+    // are known, only the devices' own addresses can be judged.
+    const bool shared = sharesAddress(PackedAddress(*address));
     AddressMarks marks;
-    if (m_addressUses.value(PackedAddress(*address)).rows > 1)
+    if (shared)
         marks |= AddressMark::SharedWithDevice;
-    if (m_localNetworks && m_localNetworks->isOwnAddress(*address))
-        marks |= AddressMark::OwnAddress;
-    if (m_localNetworks && !m_localNetworks->reaches(*address))
-        marks |= AddressMark::Unreachable;
+    if (m_localNetworks) {
+        const Ranvo::AddressMarks judged = MarkAddress(*address, shared, *m_localNetworks);
+        if (judged.ownAddress)
+            marks |= AddressMark::OwnAddress;
+        if (!judged.reachable)
+            marks |= AddressMark::Unreachable;
+    }
     return marks;
 }
 
@@ -307,29 +330,40 @@ QStringList DeviceGridModel::addressNotes(int row) const
     const AddressMarks marks = addressMarks(row);
     QStringList notes;
     if (marks & AddressMark::OwnAddress)
-        notes << tr("Address also used by this computer");
+        notes << OwnAddressNote();
     if (marks & AddressMark::SharedWithDevice) {
         const std::optional<Ipv4Octets> address = rowAddress(row);
-        const int others = m_addressUses.value(PackedAddress(*address)).rows - 1;
+        const quint64 ownMac = rowMac(row);
+        const QHash<quint64, int> macs = m_macsAt.value(PackedAddress(*address));
+        const int others = int(macs.size()) - 1;
         if (others > MaxNamedSharers) {
-            notes << tr("Address also used by %1 other listed devices").arg(others);
+            notes << SharedAddressNote(others);
         } else {
             // Only read when asked for, so the list is searched here rather than
-            // every row being tracked by name.
-            int named = 0;
-            for (int other = 0; other < rows() && named < others; ++other) {
+            // every row being tracked by name. Each other device is named once,
+            // however often it answered; the row's own device is none of them.
+            QSet<quint64> named;
+            for (int other = 0; other < rows() && named.size() < others; ++other) {
                 if (other == row || rowAddress(other) != address)
                     continue;
+                const quint64 mac = rowMac(other);
+                if (mac == ownMac || named.contains(mac))
+                    continue;
+                named.insert(mac);
                 const QString name = text(other, NameColumn);
-                const QString mac = text(other, MacColumn);
-                notes << tr("Address also used by %1").arg(name.isEmpty() ? mac : u"%1 (%2)"_s.arg(name, mac));
-                ++named;
+                const QString macText = text(other, MacColumn);
+                notes << SharedAddressNote(name.isEmpty() ? macText : u"%1 (%2)"_s.arg(name, macText));
             }
         }
     }
-    if (marks & AddressMark::Unreachable)
-        notes << tr("Not in this computer's networks: its web page cannot be opened from here until it has an "
-                    "address in one of them; Set IP Address reaches it anyway");
+    if (marks & AddressMark::Unreachable) {
+        if (m_localNetworks && m_localNetworks->isNetworkOrBroadcast(*rowAddress(row)))
+            notes << NetworkOrBroadcastNote();
+        else
+            notes << UnreachableNote()
+                    + tr(": its web page cannot be opened from here until it has an address in one of them; Set IP "
+                         "Address reaches it anyway");
+    }
     return notes;
 }
 
@@ -340,15 +374,38 @@ std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
     return AddressFromLocation(textView(row, LocationColumn));
 }
 
+quint64 DeviceGridModel::rowMac(int row) const
+{
+    quint64 key = 0;
+    for (const quint8 byte : MacFromText(textView(row, MacColumn)))
+        key = (key << 8) | byte;
+    return key;
+}
+
+bool DeviceGridModel::sharesAddress(quint32 address) const
+{
+    // Most addresses are one row's: the table of counts answers those at once.
+    return m_addressUses.value(address).rows > 1 && m_macsAt.value(address).size() > 1;
+}
+
 void DeviceGridModel::listAddress(int row)
 {
     const std::optional<Ipv4Octets> address = rowAddress(row);
     if (!address)
         return;
-    const AddressUseTable::Use use = m_addressUses.add(PackedAddress(*address), row);
-    // The row that had the address to itself is now marked too.
+    const quint32 packed = PackedAddress(*address);
+    const AddressUseTable::Use use = m_addressUses.add(packed, row);
+    if (use.rows < 2)
+        return;
+    // The MACs are counted only at addresses of more than one row, the few a list
+    // has; the row that had the address to itself is counted now.
+    QHash<quint64, int> &macs = m_macsAt[packed];
+    const bool sharedBefore = macs.size() > 1;
     if (use.rows == 2)
-        noteMarksChanged(use.rowXor ^ row);
+        ++macs[rowMac(use.rowXor ^ row)];
+    ++macs[rowMac(row)];
+    if (!sharedBefore && macs.size() > 1)
+        noteAddressMarksChanged(use, row);
 }
 
 void DeviceGridModel::unlistAddress(int row)
@@ -356,9 +413,36 @@ void DeviceGridModel::unlistAddress(int row)
     const std::optional<Ipv4Octets> address = rowAddress(row);
     if (!address)
         return;
-    const AddressUseTable::Use use = m_addressUses.remove(PackedAddress(*address), row);
-    if (use.rows == 1)
-        noteMarksChanged(use.rowXor); // has its address to itself again
+    const quint32 packed = PackedAddress(*address);
+    const bool sharedBefore = sharesAddress(packed);
+    const AddressUseTable::Use use = m_addressUses.remove(packed, row);
+    if (use.rows == 0)
+        return;
+    const auto macs = m_macsAt.find(packed);
+    if (macs != m_macsAt.end()) {
+        const quint64 mac = rowMac(row);
+        if (--(*macs)[mac] == 0)
+            macs->remove(mac);
+        if (use.rows == 1)
+            m_macsAt.erase(macs);
+    }
+    if (sharedBefore && !sharesAddress(packed))
+        noteAddressMarksChanged(use, -1);
+}
+
+void DeviceGridModel::noteAddressMarksChanged(const AddressUseTable::Use &use, int changedRow)
+{
+    // The rows of an address all change together. With two of them left the other
+    // one is known; with more, every published row is read again, which happens
+    // at most once for each address as a device joins or leaves it.
+    if (use.rows == 1) {
+        noteMarksChanged(use.rowXor);
+    } else if (use.rows == 2 && changedRow >= 0) {
+        noteMarksChanged(use.rowXor ^ changedRow);
+    } else if (m_publishedRows > 0) {
+        noteMarksChanged(0);
+        noteMarksChanged(m_publishedRows - 1);
+    }
 }
 
 void DeviceGridModel::noteMarksChanged(int row)

@@ -8,6 +8,7 @@
 #include "localnetworks.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QTimer>
@@ -28,9 +29,10 @@
 // would otherwise take a device name that looks like HTML for HTML.
 //
 // An address cell carries a mark, an icon with words in its tooltip and accessible
-// description, when the address is also another listed row's or this computer's,
-// or when it lies outside this computer's networks. Marks are read from the texts:
-// what is written into the grid is all they know.
+// description, when the address is also another listed device's or this computer's,
+// or when no device there can be reached from this computer. The rule and its words
+// are the companion's (addressmarks.h). Marks are read from the texts: what is
+// written into the grid is all they know.
 class DeviceGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,7 +41,7 @@ public:
     enum Column { NameColumn, LocationColumn, MacColumn, ColumnCount };
 
     enum class AddressMark {
-        SharedWithDevice = 0x1, // another listed row has the same address
+        SharedWithDevice = 0x1, // another device (another MAC) listed with the same address
         OwnAddress = 0x2,       // one of this computer's addresses
         Unreachable = 0x4,      // in none of this computer's networks
     };
@@ -69,8 +71,10 @@ public:
 
     // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
     // paste them: a text holding a tab, a line break or a quote is put in quotes,
-    // with its quotes doubled. The header line comes first when asked for. Marks
-    // are not part of a row's texts and are not copied.
+    // with its quotes doubled; a text that begins with =, +, - or @ gets an
+    // apostrophe in front, so that a spreadsheet does not run it as a formula. The
+    // header line comes first when asked for. Marks are not part of a row's texts
+    // and are not copied.
     QString tabSeparated(int first, int last, bool withHeader) const;
 
     // This computer's addresses and networks, as the window last looked them up.
@@ -101,8 +105,12 @@ private:
     void compactTexts();
 
     std::optional<Ranvo::Ipv4Octets> rowAddress(int row) const;
+    quint64 rowMac(int row) const; // the MAC column's six bytes
+    // Two devices (two MACs) list the address.
+    bool sharesAddress(quint32 address) const;
     void listAddress(int row);
     void unlistAddress(int row);
+    void noteAddressMarksChanged(const AddressUseTable::Use &use, int changedRow);
     void noteMarksChanged(int row);
     QString toolTip(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
@@ -120,6 +128,8 @@ private:
     std::array<QString, ColumnCount> m_headers;
 
     AddressUseTable m_addressUses; // packed address -> rows listing it
+    // Packed address -> MAC -> rows, for the addresses listed by more than one row.
+    QHash<quint32, QHash<quint64, int>> m_macsAt;
     std::optional<Ranvo::LocalNetworks> m_localNetworks;
     QIcon m_conflictIcon;
     QIcon m_unreachableIcon;

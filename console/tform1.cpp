@@ -5,6 +5,8 @@
 #include "ui_tform1.h"
 
 #include "devicerow.h"
+#include "devicetableview.h"
+#include "ipv4.h"
 #include "messageboxes.h"
 #include "windowplacement.h"
 
@@ -14,8 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <QStyleOptionViewItem>
-#include <QStyle>
+#include <QFontMetricsF>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,57 +28,72 @@ using namespace Ranvo;
 namespace {
 
 constexpr int RowHeight = 18;
-constexpr int AcknowledgementTimeoutMs = 1000;
 constexpr std::array DesignedColumnWidths{179, 113, 123};
 constexpr QSize PowerCycleNoticeSize{179, 13};
-// Small, so that the address beside an address mark keeps as much room as it can.
-constexpr int MarkIconSize = 10;
+// An address shared with another device or this computer, and one merely out of
+// reach: told apart by colour here and in words in the tooltip.
+constexpr QColor ConflictMarkColour{0xc0, 0x1c, 0x28};
+constexpr QColor UnreachableMarkColour{0x1c, 0x71, 0xd8};
 
-// The columns were laid out for a narrow 8-point face. Where the widest address with
-// its mark, or the widest MAC, does not fit its column at the font in use, those two
-// columns get just what their widest texts need and the name the rest, so the list
-// keeps its width. An address cut short would send the user to the tooltip for the
-// one thing the list is there to show, and a name of any length can be cut anyway.
-std::array<int, DeviceGridModel::ColumnCount> columnWidthsFor(const QTableView *grid, const QIcon &mark)
+// The widest text of each kind at the given font, measured as the list draws it: a
+// whole string's fractional advance. Single characters' advances are rounded and
+// would tie letters that are not equally wide.
+QString widestOf(const QFontMetricsF &metrics, const QStringList &texts)
 {
-    // The room a cell needs to show a text whole, beside an icon or alone: where the
-    // style starts the text, the text, the margin the style keeps on either side of
-    // it, and the grid line the view draws at the cell's right edge.
-    const auto needed = [grid](const QString &text, const QIcon &icon) {
-        QStyleOptionViewItem option;
-        option.initFrom(grid);
-        option.rect = QRect(0, 0, 1000, RowHeight);
-        option.features = QStyleOptionViewItem::HasDisplay;
-        option.text = text;
-        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        if (!icon.isNull()) {
-            option.features |= QStyleOptionViewItem::HasDecoration;
-            option.icon = icon;
-            option.decorationSize = grid->iconSize();
-            option.decorationPosition = QStyleOptionViewItem::Left;
-        }
-        const QStyle *style = grid->style();
-        const int textStart = style->subElementRect(QStyle::SE_ItemViewItemText, &option, grid).left();
-        const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1;
-        return textStart + option.fontMetrics.horizontalAdvance(text) + 2 * textMargin + 1;
-    };
-    const QFontMetrics metrics(grid->font());
-    QChar widestHexDigit = u'0';
-    for (const QChar digit : u"0123456789ABCDEF"_s) {
-        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widestHexDigit))
-            widestHexDigit = digit;
-    }
-    const QString widestPair(2, widestHexDigit);
+    return *std::max_element(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
+        return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+    });
+}
 
-    const int address = needed(u"255.255.255.255:65535"_s, mark);
-    const int mac = needed(QStringList(6, widestPair).join(u':'), {});
+QString widestAddressText(const QFontMetricsF &metrics)
+{
+    QStringList octets;
+    for (int octet = 0; octet <= 255; ++octet)
+        octets << QString::number(octet);
+    QStringList digits;
+    for (int digit = 0; digit <= 9; ++digit)
+        digits << QString::number(digit);
+    const QString anyDigit = widestOf(metrics, digits);
+    // Ports up to 65535: every way a five-digit port can begin, the rest of its
+    // digits the widest there is.
+    QStringList ports;
+    for (int first = 1; first <= 5; ++first)
+        ports << QString::number(first) + anyDigit.repeated(4);
+    const QString limit = u"65535"_s;
+    for (int fixed = 1; fixed < limit.size(); ++fixed) {
+        for (QChar next = u'0'; next < limit.at(fixed); next = QChar(next.unicode() + 1))
+            ports << limit.left(fixed) + next + anyDigit.repeated(int(limit.size()) - fixed - 1);
+    }
+    ports << limit;
+    const QString octet = widestOf(metrics, octets);
+    return QStringList(4, octet).join(u'.') + u':' + widestOf(metrics, ports);
+}
+
+QString widestMacText(const QFontMetricsF &metrics)
+{
+    QStringList pairs;
+    for (int byte = 0; byte <= 0xFF; ++byte)
+        pairs << u"%1"_s.arg(byte, 2, 16, QChar(u'0')).toUpper();
+    return QStringList(6, widestOf(metrics, pairs)).join(u':');
+}
+
+// The columns were laid out for a narrow 8-point face. An address or a MAC cut short
+// would send the user to the tooltip for the one thing the list is there to show, so
+// those two columns keep their designed widths where their widest texts fit and grow
+// to just what those texts need where they do not; the MAC column never goes below
+// its designed width. The name, which can be of any length and cut anyway, gets the
+// rest of the designed total. The address mark is drawn in the cell's corner
+// (DeviceTableView) and takes no room from the text.
+std::array<int, DeviceGridModel::ColumnCount> columnWidthsFor(const QTableView &grid)
+{
+    const QFontMetricsF metrics(grid.font());
+    const int address = DeviceTableView::cellWidthFor(grid, widestAddressText(metrics));
+    const int mac = DeviceTableView::cellWidthFor(grid, widestMacText(metrics));
     std::array widths = DesignedColumnWidths;
-    if (address <= widths[DeviceGridModel::LocationColumn] && mac <= widths[DeviceGridModel::MacColumn])
-        return widths;
-    widths[DeviceGridModel::LocationColumn] = address;
-    widths[DeviceGridModel::MacColumn] = mac;
-    widths[DeviceGridModel::NameColumn] =
-        std::reduce(DesignedColumnWidths.begin(), DesignedColumnWidths.end()) - address - mac;
+    widths[DeviceGridModel::LocationColumn] = std::max(widths[DeviceGridModel::LocationColumn], address);
+    widths[DeviceGridModel::MacColumn] = std::max(widths[DeviceGridModel::MacColumn], mac);
+    widths[DeviceGridModel::NameColumn] = std::reduce(DesignedColumnWidths.begin(), DesignedColumnWidths.end())
+        - widths[DeviceGridModel::LocationColumn] - widths[DeviceGridModel::MacColumn];
     return widths;
 }
 
@@ -97,8 +113,8 @@ TForm1::TForm1(QWidget *parent)
     UDP.setObjectName(u"UDP"_s);
     factTimer.setObjectName(u"factTimer"_s);
     ipTimer.setObjectName(u"ipTimer"_s);
-    factTimer.setInterval(AcknowledgementTimeoutMs);
-    ipTimer.setInterval(AcknowledgementTimeoutMs);
+    factTimer.setInterval(AcknowledgementWait);
+    ipTimer.setInterval(AcknowledgementWait);
     // The device has its full second, and the user hears of a silent one after a
     // second, not some time around it.
     factTimer.setTimerType(Qt::PreciseTimer);
@@ -120,11 +136,10 @@ TForm1::TForm1(QWidget *parent)
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid.setRowCount(InitialRowCount - 1);
-    grid->setIconSize(QSize(MarkIconSize, MarkIconSize));
-    const QIcon conflictMark = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    m_grid.setMarkIcons(conflictMark, style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    const auto columnWidths = columnWidthsFor(grid, conflictMark);
+    m_grid.setRowCount(modelRow(InitialRowCount));
+    m_grid.setMarkIcons(DeviceTableView::cornerMark(ConflictMarkColour),
+                        DeviceTableView::cornerMark(UnreachableMarkColour));
+    const auto columnWidths = columnWidthsFor(*grid);
     for (int column = 0; column < DeviceGridModel::ColumnCount; ++column)
         header->resizeSection(column, columnWidths[std::size_t(column)]);
     m_grid.setLocalNetworks(LocalNetworks::current());
@@ -142,7 +157,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(&UDP, &DatagramEndpoint::datagramReceived, this, &TForm1::UDPUDPRead, Qt::DirectConnection);
+    UDP.connectReceiver(this, &TForm1::UDPUDPRead);
     connect(&factTimer, &QTimer::timeout, this, &TForm1::factTimerTimer);
     connect(&ipTimer, &QTimer::timeout, this, &TForm1::ipTimerTimer);
 
@@ -166,23 +181,23 @@ void TForm1::FormCreate()
 
 int TForm1::gridRowCount() const
 {
-    return m_grid.rows() + 1;
+    return gridRow(m_grid.rows());
 }
 
 QString TForm1::cellText(int row, DeviceGridModel::Column column) const
 {
-    return m_grid.text(row - 1, column);
+    return m_grid.text(modelRow(row), column);
 }
 
 int TForm1::selectedRow() const
 {
-    return ui->RanvoGrid->currentIndex().row() + 1;
+    return gridRow(ui->RanvoGrid->currentIndex().row());
 }
 
 void TForm1::selectRow(int row)
 {
     m_grid.publishRows();
-    ui->RanvoGrid->selectRow(row - 1);
+    ui->RanvoGrid->selectRow(modelRow(row));
 }
 
 void TForm1::UDPUDPRead(const QByteArray &datagram)
@@ -205,7 +220,7 @@ void TForm1::AddDevice(const DeviceAnnouncement &announcement)
     setDeviceButtonsEnabled(true);
     if (NextRow >= InitialRowCount)
         m_grid.setRowCount(m_grid.rows() + 1);
-    m_grid.setRow(NextRow - 1, DeviceRowFromAnnouncement(announcement));
+    m_grid.setRow(modelRow(NextRow), DeviceRowFromAnnouncement(announcement));
     ++NextRow;
     // From the tenth device on the rows no longer fit and the scroll bar appears.
     if (NextRow == InitialRowCount + 1)
@@ -218,9 +233,9 @@ void TForm1::ClearDevices()
     ui->Label1->hide();
 
     const int selected = selectedRow();
-    for (; NextRow >= 1; --NextRow)
-        m_grid.clearRow(NextRow - 1);
-    m_grid.setRowCount(InitialRowCount - 1);
+    // Every device row goes, and a new list's empty rows take their place.
+    m_grid.setRowCount(0);
+    m_grid.setRowCount(modelRow(InitialRowCount));
     ui->RanvoGrid->resize(GridWidth, ui->RanvoGrid->height());
     NextRow = 1;
     // Addresses are checked against this computer's networks as they are now.
@@ -233,7 +248,7 @@ void TForm1::ClearDevices()
 void TForm1::MarkSelectedRow()
 {
     const int row = selectedRow();
-    m_grid.setText(row - 1, DeviceGridModel::NameColumn, u"* "_s + cellText(row, DeviceGridModel::NameColumn));
+    m_grid.setText(modelRow(row), DeviceGridModel::NameColumn, u"* "_s + cellText(row, DeviceGridModel::NameColumn));
     ui->Label1->show();
 }
 
@@ -366,12 +381,13 @@ void TForm1::copySelectedRow()
     const auto columns = {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn};
     if (std::all_of(columns.begin(), columns.end(), [&](auto column) { return cellText(row, column).isEmpty(); }))
         return;
-    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(row - 1, row - 1, false));
+    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(modelRow(row), modelRow(row), false));
 }
 
 void TForm1::copyAllRows()
 {
-    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(0, NextRow - 2, true));
+    // The rows filled so far: NextRow is the one the next device fills.
+    QGuiApplication::clipboard()->setText(m_grid.tabSeparated(modelRow(1), modelRow(NextRow - 1), true));
 }
 
 bool TForm1::send(const QByteArray &datagram)

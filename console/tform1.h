@@ -35,6 +35,12 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // Rows as the window counts them: the header is row 0, the first device row 1
+    // (NextRow, the selected row, every row number below). The list's model counts
+    // device rows from 0; these two are the only place the two meet.
+    static constexpr int gridRow(int modelRow) { return modelRow + 1; }
+    static constexpr int modelRow(int gridRow) { return gridRow - 1; }
+
     // The list as the user sees it, rows counted with the header as row 0.
     int gridRowCount() const;
     QString cellText(int row, DeviceGridModel::Column column) const;

@@ -3,6 +3,8 @@
 
 #include "tkvipaddress.h"
 
+#include "ipv4.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -34,23 +36,15 @@ int shownOctet(const QLineEdit *field)
 
 using Octets = std::array<int, FieldCount>;
 
-// A whole dotted address, blanks around it allowed; each part is 1 to 3 digits.
+// A whole dotted address, blanks around it allowed; each part is 1 to 3 digits and
+// counts as a field does.
 std::optional<Octets> parseDottedAddress(const QString &text)
 {
-    const QStringList parts = text.trimmed().split(u'.');
-    if (parts.size() != FieldCount)
+    const std::optional<Ranvo::Ipv4Octets> address = Ranvo::ParseIpv4(text.trimmed(), Ranvo::OctetForm::Capped);
+    if (!address)
         return std::nullopt;
     Octets octets{};
-    for (int i = 0; i < FieldCount; ++i) {
-        const QString &part = parts.at(i);
-        if (part.isEmpty() || part.size() > OctetDigits)
-            return std::nullopt;
-        for (const QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-        }
-        octets[i] = std::min(part.toInt(), MaxOctet);
-    }
+    std::copy(address->begin(), address->end(), octets.begin());
     return octets;
 }
 
@@ -218,6 +212,8 @@ TkvIPAddress::TkvIPAddress(QWidget *parent, const CreationHook &whileCreating)
         field->setAccessibleName(tr("Octet %1 of 4").arg(i + 1));
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
+        // The control as a whole is one tab stop; a click still reaches any field.
+        field->setFocusPolicy(Qt::ClickFocus);
         field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")));
         layout->addWidget(field, 1);
         connect(field, &QLineEdit::textChanged, this, [this, i] {
@@ -235,7 +231,6 @@ TkvIPAddress::TkvIPAddress(QWidget *parent, const CreationHook &whileCreating)
 
     resize(151, 25);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_fields[0]);
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget *, QWidget *now) { applicationFocusChanged(now); });
 
@@ -307,6 +302,30 @@ void TkvIPAddress::paintEvent(QPaintEvent *)
         option.state |= QStyle::State_HasFocus;
     option.features = QStyleOptionFrame::None;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+}
+
+void TkvIPAddress::focusInEvent(QFocusEvent *event)
+{
+    // Focus given to the control goes on to its first field, with the reason it
+    // came for, so that a field tabbed into has its text selected.
+    if (!m_steppingOut)
+        m_fields[0]->setFocus(event->reason());
+}
+
+bool TkvIPAddress::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab in a field reach here and leave the control as a whole:
+    // the step is taken from the control, which comes before its fields in the
+    // focus chain and is the one tab stop among them.
+    QWidget *field = focusWidget();
+    m_steppingOut = true;
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_steppingOut = false;
+    const bool moved = QWidget::focusNextPrevChild(next);
+    // Nowhere else to go: the user stays in the field.
+    if (hasFocus() && field && isAncestorOf(field))
+        field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return moved;
 }
 
 void TkvIPAddress::setField(int index, quint8 value)

@@ -11,10 +11,12 @@
 class TkvOctetEdit;
 
 // Four-field IPv4 entry box: four octet fields with dots between them, drawn as one
-// line edit. The control keeps its own cache of the four octets (Field1..Field4),
-// separate from what the fields show (Value): writing a FieldN shows the whole
-// cache, ClearAddress empties the fields but keeps the cache, and only user edits
-// bring the cache in line with the fields.
+// line edit and one tab stop. Inside it the user moves between fields by typing
+// three digits or a full stop, with the arrow keys, and with Backspace at a field's
+// start; Tab and Shift+Tab leave it. The control keeps its own cache of the four
+// octets (Field1..Field4), separate from what the fields show (Value): writing a
+// FieldN shows the whole cache, ClearAddress empties the fields but keeps the
+// cache, and only user edits bring the cache in line with the fields.
 class TkvIPAddress : public QWidget
 {
     Q_OBJECT
@@ -73,6 +75,8 @@ protected:
     void changeNotification();
 
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class TkvOctetEdit;
@@ -91,5 +95,6 @@ private:
     std::array<quint8, 4> m_octets{};
     std::array<TkvOctetEdit *, 4> m_fields{};
     bool m_focusInside = false;
+    bool m_steppingOut = false; // the control holds the focus only to step past its fields
     QMetaObject::Connection m_focusConnection;
 };

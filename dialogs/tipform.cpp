@@ -4,6 +4,7 @@
 #include "tipform.h"
 #include "ui_tipform.h"
 
+#include "ipv4.h"
 #include "messageboxes.h"
 #include "windowplacement.h"
 
@@ -71,8 +72,7 @@ TkvIPAddress *TipForm::ipAddress() const
 
 Ranvo::Ipv4Octets TipForm::address() const
 {
-    const quint32 value = ui->ipAddress->Value();
-    return {quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)};
+    return Ranvo::UnpackedAddress(ui->ipAddress->Value());
 }
 
 void TipForm::FormShow()

@@ -11,17 +11,23 @@ include(GNUInstallDirs)
 # software centres and docks expect.
 set(RANVO_APP_ID "com.ranvo.ranvodiscover")
 
-set(ranvo_installed_programs RanvoDiscover ranvo-device-simulator)
+set(ranvo_installed_programs RanvoDiscover)
 if(TARGET ranvo-setup)
     list(APPEND ranvo_installed_programs ranvo-setup)
 endif()
 # Our own libraries are static and Qt comes from the system, so the installed
 # programs need no library search path of their own (Qt's project setup would add
 # $ORIGIN ones).
-set_target_properties(${ranvo_installed_programs} PROPERTIES INSTALL_RPATH "")
+set_target_properties(${ranvo_installed_programs} ranvo-device-simulator PROPERTIES INSTALL_RPATH "")
 install(TARGETS ${ranvo_installed_programs}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     BUNDLE DESTINATION .)
+# The simulator is a test tool: an administrator's /usr/bin has no use for it, so
+# neither a plain install nor the package carries it. A test machine gets it with
+#   cmake --install BUILD --component simulator
+install(TARGETS ranvo-device-simulator
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT simulator EXCLUDE_FROM_ALL)
 
 # The icon in the sizes desktops ask for. Up to 32 pixels each size is a bitmap
 # drawn for it (the About box's 32x32 picture among them), since a drawing scaled
@@ -79,11 +85,13 @@ set(RANVO_PACKAGE_MAINTAINER "Ranvo Networks <support@ranvo.invalid>"
 # and the changelog are compressed with gzip -9n, which stores neither name nor
 # time, so that two builds of a release give the same files.
 #
-# The pages of ranvo-setup and ranvo-device-simulator are made by help2man from
-# the programs' own --help, so they cannot fall behind them; RanvoDiscover has no
-# command line and its page is written by hand. help2man and gzip are needed only
-# for these pages: without them the programs still build and install, and the
-# Debian package refuses to be made (CPackProjectConfig.cmake says why).
+# The page of ranvo-setup is written by ranvo_setupmanpage from the texts that
+# ranvo-setup --help and help COMMAND print, so page and help are one source; the
+# simulator's is made by help2man from its --help; RanvoDiscover has no command
+# line and its page is written by hand. gzip is needed for the pages and the
+# changelog: without it the programs still build and install, and the Debian
+# package refuses to be made (CPackProjectConfig.cmake says why). help2man is
+# needed only for the simulator's page, which the package does not carry.
 find_program(RANVO_GZIP gzip)
 find_program(RANVO_HELP2MAN help2man)
 set(ranvo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${RANVO_PACKAGE_NAME})
@@ -94,7 +102,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/pack
 configure_file(${CMAKE_CURRENT_LIST_DIR}/man/RanvoDiscover.1.in ${ranvo_man_dir}/RanvoDiscover.1 @ONLY)
 
 set(RANVO_MANUAL_PAGES OFF)
-if(RANVO_GZIP AND RANVO_HELP2MAN)
+if(RANVO_GZIP AND TARGET ranvo-setup)
     set(RANVO_MANUAL_PAGES ON)
     set(ranvo_compressed)
     # FILE.gz beside FILE.
@@ -106,30 +114,42 @@ if(RANVO_GZIP AND RANVO_HELP2MAN)
         list(APPEND ranvo_compressed ${file}.gz)
     endmacro()
 
-    foreach(program ranvo-setup ranvo-device-simulator)
-        # help2man dates the page by SOURCE_DATE_EPOCH: the release's month, not
-        # the build's.
-        add_custom_command(OUTPUT ${ranvo_man_dir}/${program}.1
-            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RANVO_RELEASE_EPOCH}
-                ${RANVO_HELP2MAN} --no-info --version-string=${RANVO_RELEASE_VERSION}
-                    --include=${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m
-                    --output=${ranvo_man_dir}/${program}.1 $<TARGET_FILE:${program}>
-            DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man/${program}.h2m
-            COMMENT "Making the manual page of ${program} from its --help"
-            VERBATIM)
-    endforeach()
-    foreach(program RanvoDiscover ranvo-setup ranvo-device-simulator)
+    # Dated by the release's month, not the build's.
+    qt_add_executable(ranvo_setupmanpage ${CMAKE_CURRENT_LIST_DIR}/setupmanpage.cpp)
+    target_link_libraries(ranvo_setupmanpage PRIVATE ranvo_cli ranvo_options)
+    add_custom_command(OUTPUT ${ranvo_man_dir}/ranvo-setup.1
+        COMMAND ranvo_setupmanpage ${ranvo_man_dir}/ranvo-setup.1 ${RANVO_RELEASE_VERSION} ${RANVO_RELEASE_EPOCH}
+        DEPENDS ranvo_setupmanpage
+        COMMENT "Making the manual page of ranvo-setup from its help texts"
+        VERBATIM)
+    foreach(program RanvoDiscover ranvo-setup)
         ranvo_gzip(${ranvo_man_dir}/${program}.1)
         install(FILES ${ranvo_man_dir}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     endforeach()
+    if(RANVO_HELP2MAN)
+        # help2man dates the page by SOURCE_DATE_EPOCH.
+        add_custom_command(OUTPUT ${ranvo_man_dir}/ranvo-device-simulator.1
+            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RANVO_RELEASE_EPOCH}
+                ${RANVO_HELP2MAN} --no-info --version-string=${RANVO_RELEASE_VERSION}
+                    --include=${CMAKE_CURRENT_LIST_DIR}/man/ranvo-device-simulator.h2m
+                    --output=${ranvo_man_dir}/ranvo-device-simulator.1 $<TARGET_FILE:ranvo-device-simulator>
+            DEPENDS ranvo-device-simulator ${CMAKE_CURRENT_LIST_DIR}/man/ranvo-device-simulator.h2m
+            COMMENT "Making the manual page of ranvo-device-simulator from its --help"
+            VERBATIM)
+        ranvo_gzip(${ranvo_man_dir}/ranvo-device-simulator.1)
+        install(FILES ${ranvo_man_dir}/ranvo-device-simulator.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT simulator EXCLUDE_FROM_ALL)
+    else()
+        message(STATUS "help2man not found: the simulator's manual page is not built")
+    endif()
     # A package whose version has no Debian revision is native, and its changelog
     # is called changelog.gz.
     ranvo_gzip(${PROJECT_BINARY_DIR}/packaging/changelog)
     install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${ranvo_doc_dir})
     add_custom_target(ranvo_documentation ALL DEPENDS ${ranvo_compressed})
 else()
-    message(STATUS "help2man or gzip not found: the manual pages and the changelog are "
-        "not built, and the Debian package cannot be made (apt-get install help2man)")
+    message(STATUS "gzip not found: the manual pages and the changelog are "
+        "not built, and the Debian package cannot be made (apt-get install gzip)")
 endif()
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps, so they
@@ -142,18 +162,12 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 Ranvo Setup Utility finds the Ranvo appliances on the local network segment
 (UDP port 9100 broadcasts) and gives them their first settings: a new IPv4
 address, or their factory defaults. It lists the name, address with web port
-and MAC address of each, and opens the web page of an appliance in the browser.
-]=])
+and MAC address of each, and opens the web page of an appliance in the browser.]=])
 if(TARGET ranvo-setup)
     string(APPEND CPACK_PACKAGE_DESCRIPTION [=[
 
-ranvo-setup does the same from the command line.
-]=])
+ranvo-setup does the same from the command line.]=])
 endif()
-string(APPEND CPACK_PACKAGE_DESCRIPTION [=[
-
-ranvo-device-simulator plays Ranvo appliances on a network segment made for
-testing.]=])
 set(CPACK_PACKAGE_CONTACT "${RANVO_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 if(NOT CPACK_GENERATOR)

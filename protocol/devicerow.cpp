@@ -3,6 +3,8 @@
 
 #include "devicerow.h"
 
+#include "ipv4.h"
+
 #include <algorithm>
 
 namespace Ranvo {
@@ -118,34 +120,22 @@ std::optional<MacAddress> ParseMac(QStringView text)
 
 std::optional<Ipv4Octets> AddressFromLocation(QStringView location)
 {
-    // Read for every row the list takes in, so by hand: four decimal octets of one
-    // to three digits, then a colon and one to five digits of port.
-    Ipv4Octets address;
+    // Four octets as writeAddress writes them, then a colon and one to five digits
+    // of port.
     qsizetype position = 0;
-    const auto readNumber = [&](int maxDigits, uint maxValue) -> std::optional<uint> {
-        uint value = 0;
-        int digits = 0;
-        while (position < location.size() && digits < maxDigits) {
-            const char16_t c = location[position].unicode();
-            if (c < u'0' || c > u'9')
-                break;
-            value = value * 10 + uint(c - u'0');
-            ++digits;
-            ++position;
-        }
-        if (digits == 0 || value > maxValue)
+    const std::optional<Ipv4Octets> address = ReadIpv4(location, position, OctetForm::ZeroPadded);
+    if (!address || position >= location.size() || location[position] != u':')
+        return std::nullopt;
+    const QStringView port = location.sliced(position + 1);
+    if (port.isEmpty() || port.size() > 5)
+        return std::nullopt;
+    uint value = 0;
+    for (const QChar c : port) {
+        if (c < u'0' || c > u'9')
             return std::nullopt;
-        return value;
-    };
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        const std::optional<uint> octet = readNumber(3, 255);
-        const char16_t separator = i + 1 < address.size() ? u'.' : u':';
-        if (!octet || position >= location.size() || location[position] != separator)
-            return std::nullopt;
-        address[i] = quint8(*octet);
-        ++position;
+        value = value * 10 + uint(c.unicode() - u'0');
     }
-    if (!readNumber(5, 65535) || position != location.size())
+    if (value > 65535)
         return std::nullopt;
     return address;
 }

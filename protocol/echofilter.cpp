@@ -10,17 +10,25 @@
 
 namespace Ranvo {
 
-EchoFilter::EchoFilter(qsizetype capacity)
-    : m_capacity(std::max<qsizetype>(capacity, 2))
+EchoFilter::EchoFilter(std::chrono::milliseconds span, qsizetype capacity)
+    : m_span(span)
+    , m_capacity(std::max<qsizetype>(capacity, 2))
     // Seeded per run, so that no sender can craft datagrams whose digests collide
     // and have a real answer taken for a copy.
     , m_seed(QHashSeed::globalSeed())
 {
 }
 
-void EchoFilter::startRound(bool active)
+void EchoFilter::noteSend(qsizetype interfaces, Clock::time_point now)
 {
-    m_active = active;
+    if (!isActive(now))
+        forget();
+    if (interfaces >= 2)
+        m_activeUntil = now + m_span;
+}
+
+void EchoFilter::forget()
+{
     m_newer.clear();
     m_older.clear();
 }
@@ -35,10 +43,13 @@ quint64 EchoFilter::digest(QByteArrayView payload) const
     }
 }
 
-bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path)
+bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path, Clock::time_point now)
 {
-    if (!m_active)
+    if (!isActive(now)) {
+        if (size() > 0)
+            forget();
         return true;
+    }
 
     const MessageKey key{sender.address, sender.port, payload.size(), digest(payload)};
     auto message = m_newer.find(key);
@@ -52,16 +63,20 @@ bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path)
         message = m_newer.insert(key, std::move(remembered));
     }
 
-    auto &paths = message->paths;
-    auto count = std::find_if(paths.begin(), paths.end(), [&path](const PathCount &entry) { return entry.path == path; });
-    if (count == paths.end()) {
-        paths.append({path, 0});
-        count = paths.end() - 1;
+    // Arrivals are kept in order: those beyond the span are at the front.
+    const auto current = std::find_if(message->begin(), message->end(),
+                                      [&](const Passed &passed) { return now - passed.at <= m_span; });
+    message->erase(message->begin(), current);
+
+    for (Passed &passed : *message) {
+        if (passed.path != path && !passed.copies.contains(path)) {
+            passed.copies.append(path);
+            return false;
+        }
     }
-    ++count->arrivals;
-    if (count->arrivals <= message->passed)
-        return false;
-    ++message->passed;
+    if (message->size() >= MaxPassedPerMessage)
+        message->erase(message->begin());
+    message->append({now, path, {}});
     return true;
 }
 

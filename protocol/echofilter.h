@@ -7,43 +7,28 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <chrono>
+
 namespace Ranvo {
 
-// Recognises the second copy of an answer that came back because its request went
-// out through two network cards on the same segment.
-//
-// Every request leaves once through each interface that can broadcast, so a laptop
-// whose wired and wireless cards sit on one LAN asks each device twice, from two
-// addresses, and each device answers both. Such a copy is the same datagram from
-// the same sender arriving on another path (another local address or interface).
-// A round begins at each send. Within it, the arrivals of each datagram (sender and
-// bytes) are counted per path, and a datagram is passed on only when its count on
-// its own path exceeds the number of copies already passed on. So over a round a
-// datagram is passed on as often as it arrived on its busiest path: once for a
-// device answering each copy of a request, twice for a device that really answers
-// twice, and everything for a machine with one card.
-//
-// A device that answers by broadcast rather than to the requester's address is not
-// covered: each card hears each of its broadcasts, on two paths, so its answers
-// still count twice.
-//
-// Datagrams are remembered by a digest of their bytes, and at most `capacity` of
-// them, in two generations: when the newer one is half full, the older one is
-// forgotten and the newer one takes its place. So a flood cannot grow the record
-// without limit, and a datagram is remembered at least until capacity / 2 others
-// have come after it. A copy comes after its original by about as many datagrams as
-// devices answered in between; one that comes later than that is passed on again.
+// Recognises the copy of an answer that came back through a second network card on
+// the same segment: the same datagram from the same sender, arriving on another path
+// (local address or interface) within `span` of one passed on. Each passed datagram
+// absorbs at most one copy per other path, so a device that really answers twice
+// is passed twice. The record is kept by time, not by send: a copy may lag behind a
+// later send. docs/architecture.md says more.
 class EchoFilter
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     struct Sender
     {
         quint32 address = 0; // IPv4, first octet in the top byte
         quint16 port = 0;
     };
 
-    // Where a datagram came in: the local address it was sent to (one of ours, or a
-    // broadcast address) and the interface that received it.
+    // Where a datagram came in: the local address it was sent to and the interface.
     struct Path
     {
         quint32 destination = 0;
@@ -52,19 +37,22 @@ public:
         friend bool operator==(const Path &, const Path &) = default;
     };
 
+    // Longer than the one-second acknowledgement wait: a copy that lags its original
+    // by up to this much still falls into the wait of the command sent next.
+    static constexpr std::chrono::milliseconds DefaultSpan{2000};
     static constexpr qsizetype DefaultCapacity = 16384;
 
-    explicit EchoFilter(qsizetype capacity = DefaultCapacity);
+    explicit EchoFilter(std::chrono::milliseconds span = DefaultSpan, qsizetype capacity = DefaultCapacity);
 
-    // Forgets the previous round. An inactive round passes everything and keeps no
-    // record: with one interface there can be no copies.
-    void startRound(bool active);
-    bool isActive() const { return m_active; }
+    // A request left through `interfaces` interfaces at `now`. Copies are possible,
+    // and looked for, until `span` after the last request that left through two or more.
+    void noteSend(qsizetype interfaces, Clock::time_point now);
+    bool isActive(Clock::time_point now) const { return now < m_activeUntil; }
 
     // Whether to pass this datagram on (false: it is a copy of one passed on already).
-    bool admit(Sender sender, QByteArrayView payload, Path path);
+    bool admit(Sender sender, QByteArrayView payload, Path path, Clock::time_point now);
 
-    // Datagrams remembered in this round.
+    // Datagrams remembered.
     qsizetype size() const { return m_newer.size() + m_older.size(); }
 
 private:
@@ -82,22 +70,25 @@ private:
         }
     };
 
-    struct PathCount
+    // One arrival that was passed on, and the paths its copies came in on so far.
+    struct Passed
     {
+        Clock::time_point at;
         Path path;
-        quint32 arrivals = 0;
+        QVarLengthArray<Path, 1> copies; // two cards on one segment: one copy
     };
 
-    struct Message
-    {
-        quint32 passed = 0;
-        QVarLengthArray<PathCount, 2> paths; // two cards on one segment: two paths
-    };
+    using Message = QVarLengthArray<Passed, 2>;
+
+    // A datagram repeated endlessly on one path keeps only its latest arrivals.
+    static constexpr qsizetype MaxPassedPerMessage = 16;
 
     quint64 digest(QByteArrayView payload) const;
+    void forget();
 
+    std::chrono::milliseconds m_span;
     qsizetype m_capacity;
-    bool m_active = false;
+    Clock::time_point m_activeUntil;
     size_t m_seed;
     QHash<MessageKey, Message> m_newer;
     QHash<MessageKey, Message> m_older;

@@ -3,7 +3,6 @@
 
 #include "localnetworks.h"
 
-#include <QHash>
 #include <QNetworkInterface>
 
 namespace Ranvo {
@@ -51,16 +50,16 @@ bool LocalNetworks::reaches(const Ipv4Octets &address) const
     });
 }
 
-QList<bool> AddressConflicts(const QList<Ipv4Octets> &addresses, const LocalNetworks &local)
+bool LocalNetworks::isNetworkOrBroadcast(const Ipv4Octets &address) const
 {
-    QHash<quint32, int> uses;
-    for (const Ipv4Octets &address : addresses)
-        ++uses[PackedAddress(address)];
-    QList<bool> conflicts;
-    conflicts.reserve(addresses.size());
-    for (const Ipv4Octets &address : addresses)
-        conflicts.append(uses.value(PackedAddress(address)) > 1 || local.isOwnAddress(address));
-    return conflicts;
+    const quint32 packed = PackedAddress(address);
+    return std::any_of(m_entries.begin(), m_entries.end(), [packed](const Entry &entry) {
+        constexpr quint32 SmallestHostPart = 3; // a /30: network, two hosts, broadcast
+        const quint32 hostPart = ~entry.netmask;
+        if (entry.loopback || hostPart < SmallestHostPart || (packed & entry.netmask) != (entry.address & entry.netmask))
+            return false;
+        return (packed & hostPart) == 0 || (packed & hostPart) == hostPart;
+    });
 }
 
 } // namespace Ranvo

@@ -4,23 +4,13 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "ipv4.h"
 
 #include <QList>
 
 class QNetworkInterface;
 
 namespace Ranvo {
-
-// 32 bits, first octet in the top byte.
-constexpr quint32 PackedAddress(const Ipv4Octets &address)
-{
-    return (quint32(address[0]) << 24) | (quint32(address[1]) << 16) | (quint32(address[2]) << 8) | quint32(address[3]);
-}
-
-constexpr Ipv4Octets UnpackedAddress(quint32 address)
-{
-    return {quint8(address >> 24), quint8(address >> 16), quint8(address >> 8), quint8(address)};
-}
 
 // This computer's IPv4 addresses and networks, as the interfaces that are up had
 // them when the snapshot was taken. It tells whether a device's address clashes with
@@ -47,15 +37,15 @@ public:
     // Inside one of this computer's networks. Loopback networks do not count: a
     // browser on this computer never reaches a device through them.
     bool reaches(const Ipv4Octets &address) const;
+    // The network address or the broadcast address of one of this computer's
+    // networks (192.0.2.0 and 192.0.2.255 in 192.0.2.0/24). No device has one.
+    // Networks of /31 and /32 have neither (a /31 link uses both of its addresses).
+    bool isNetworkOrBroadcast(const Ipv4Octets &address) const;
 
     const QList<Entry> &entries() const { return m_entries; }
 
 private:
     QList<Entry> m_entries;
 };
-
-// For each address of a list, whether another entry of the list or this computer
-// uses it too.
-QList<bool> AddressConflicts(const QList<Ipv4Octets> &addresses, const LocalNetworks &local);
 
 } // namespace Ranvo

@@ -9,7 +9,9 @@
 # become_root REASON VARIABLES -- "$@"
 #   REASON     why the script needs root, for the messages
 #   VARIABLES  comma-separated names of the variables that the script run as root
-#              needs from the caller's environment ("" for none)
+#              needs from the caller's environment ("" for none); a name ending in
+#              * stands for every variable set with that beginning (QT_*, LC_*),
+#              since sudo takes only whole names
 #   "$@"       the script's own arguments
 become_root() {
     local reason=$1 keep=$2
@@ -30,7 +32,20 @@ MESSAGE
         exit 1
     fi
     echo "$me needs root ($reason): asking sudo." >&2
-    local preserve=()
-    [[ -n $keep ]] && preserve=(--preserve-env="$keep")
+    local preserve=() names=() name pattern
+    local -a patterns
+    IFS=, read -r -a patterns <<<"$keep"
+    for pattern in "${patterns[@]}"; do
+        if [[ $pattern == *\* ]]; then
+            for name in $(compgen -e); do
+                [[ $name == ${pattern%\*}* ]] && names+=("$name")
+            done
+        elif [[ -n $pattern ]]; then
+            names+=("$pattern")
+        fi
+    done
+    if [[ ${#names[@]} -gt 0 ]]; then
+        preserve=(--preserve-env="$(IFS=,; echo "${names[*]}")")
+    fi
     exec sudo "${preserve[@]}" -- "$script" "$@"
 }

@@ -10,16 +10,19 @@
 #   test  and the tests: private network segments (iproute2), a virtual display and
 #         the X tools that drive it, the Debian package with its manual pages and
 #         the checkers of the package, its desktop entry, AppStream data and shell
-#         completion
-#   fuzz  and clang with libFuzzer, for the fuzz target (the test builds use g++)
+#         completion; clang with libFuzzer and the sanitizers' runtimes for the fuzz
+#         targets (the other builds use g++), llvm-symbolizer for readable stacks
+#         in their reports, and clang-format for the layout check
+#   fuzz  and clang with libFuzzer only
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev)
+fuzz_packages=(clang libclang-rt-14-dev llvm)
 case ${1:-run} in
     run) ;;
     test) packages+=(iproute2 xvfb xauth xdotool imagemagick dpkg-dev help2man lintian appstream
-                     desktop-file-utils bash-completion) ;;
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+                     desktop-file-utils bash-completion "${fuzz_packages[@]}" clang-format) ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac
 

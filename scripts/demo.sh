@@ -7,8 +7,9 @@
 # close the program or press Ctrl+C here.
 #
 # Needs root for the network namespaces: run as a user, it asks sudo, keeping your
-# display's variables, and the program itself then runs as you (SUDO_USER), not as
-# root.
+# display's variables and your desktop's look and language (QT_*, GTK_*, XDG_*,
+# LANG, LC_*, the session bus), and the program itself then runs as you
+# (SUDO_USER), not as root, so it comes up dark and scaled when your desktop is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build}
@@ -20,7 +21,8 @@ fi
 # shellcheck source=scripts/become-root.sh
 source "$root/scripts/become-root.sh"
 become_root "it creates a private network with network namespaces" \
-    DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,RANVO_BUILD_DIR -- "$@"
+    "DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,RANVO_BUILD_DIR,QT_*,GTK_*,XDG_*,LANG,LANGUAGE,LC_*,DBUS_SESSION_BUS_ADDRESS" \
+    -- "$@"
 
 # The program runs as the user who called sudo, with that user's display rights.
 as_user=()
@@ -43,10 +45,11 @@ fi
 
 cat <<MESSAGE
 Demo network: the program at 192.0.2.1, eight simulated devices behind 192.0.2.2.
-Press Discover. "Lobby Camera", "Warehouse North Dock" and "Front Desk" take commands
-at once, "RV-7" never answers one, "Server Room Rack B-12" answers too late.
-"Rack-01" and "Rack-02" share one address (a conflict); they and "Loading Bay" have
-addresses outside the demo network (unreachable).
+Press Discover. Six devices take commands at once: "Lobby Camera", "Warehouse North
+Dock", "Front Desk", "Rack-01", "Rack-02" and "Loading Bay". "RV-7" never answers
+one, "Server Room Rack B-12" answers too late. "Rack-01" and "Rack-02" share one
+address (a conflict); they and "Loading Bay" have addresses outside the demo network
+(unreachable).
 Close the program or press Ctrl+C here to end the demo.
 MESSAGE
 

@@ -11,8 +11,10 @@
 #   about.png                     the About box (Ctrl+I)
 #
 # Usage: scripts/screenshots.sh OUTDIR
-# Needs root (network namespaces), and asks sudo for it when run as a user. Builds
-# into build/ (RANVO_BUILD_DIR) if needed; RANVO_DISCOVER and RANVO_SIMULATOR name
+# Needs root (network namespaces), and asks sudo for it when run as a user; the
+# pictures, and OUTDIR when this makes it, then belong to that user, and the build
+# is made as the owner of the checkout, so nothing is left that only root can
+# remove. Builds into build/ (RANVO_BUILD_DIR) if needed; RANVO_DISCOVER and RANVO_SIMULATOR name
 # ready-built programs to use instead.
 # There is no window manager, so the pictures show the windows without frames: the
 # main window is its 609x241 client area. The display does not reset between
@@ -191,17 +193,31 @@ if [[ -n ${RANVO_DISCOVER:-} && -n ${RANVO_SIMULATOR:-} ]]; then
     simulator=$RANVO_SIMULATOR
 else
     build=${RANVO_BUILD_DIR:-$root/build}
+    as_owner=()
+    owner=$(stat -c %U "$root")
+    [[ $owner != root ]] && as_owner=(runuser -u "$owner" --)
     "$root/scripts/bootstrap.sh" run
-    [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" --target RanvoDiscover ranvo-device-simulator -j"$(nproc)"
+    [[ -f $build/CMakeCache.txt ]] ||
+        "${as_owner[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    "${as_owner[@]}" cmake --build "$build" --target RanvoDiscover ranvo-device-simulator -j"$(nproc)"
     discover=$build/app/RanvoDiscover
     simulator=$build/tools/ranvo-device-simulator
 fi
 
-mkdir -p "$1"
+# The user who asked sudo owns what is made for them.
+as_user=()
+user_owner=''
+if [[ -n ${SUDO_UID:-} && $SUDO_UID != 0 ]]; then
+    as_user=(runuser -u "$SUDO_USER" --)
+    user_owner=$SUDO_UID:${SUDO_GID:-$SUDO_UID}
+fi
+"${as_user[@]}" mkdir -p "$1"
 outdir=$(cd "$1" && pwd)
 "$root/scripts/demo-segment.sh" "$simulator" -- \
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp -noreset" \
     "$root/scripts/$me" --capture "$outdir" "$discover"
+if [[ -n $user_owner ]]; then
+    chown "$user_owner" "$outdir"/*.png
+fi
 echo "Screenshots in $outdir:"
 ls -1 "$outdir"/*.png

@@ -3,6 +3,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds everything and runs every test, twice: once in a normal debug build with
 # warnings as errors, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Then builds every fuzz target with clang and runs each for RANVO_FUZZ_SECONDS
+# (default 25), so that a fuzz target that no longer builds, or an input that
+# crashes one, fails the run.
 # Tests that send datagrams run inside private network namespaces that each creates
 # and removes; they need root and are skipped, with the reason, without it.
 set -euo pipefail
@@ -22,3 +25,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build-sanitizers" --output-on-failure -j"$jobs" --timeout 300
+
+fuzz_started=$SECONDS
+RANVO_FUZZ_BUILD_DIR=$build-fuzz "$root/scripts/fuzz.sh" "${RANVO_FUZZ_SECONDS:-25}"
+echo "fuzz step: $((SECONDS - fuzz_started)) s"

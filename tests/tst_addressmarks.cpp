@@ -26,12 +26,16 @@ const QString unreachableNote = u"Not in this computer's networks: its web page 
 
 // On the simulated segment the program is 192.0.2.1/24. Two devices share an
 // address outside that network, one sits inside it alone, one has taken the
-// program's own address.
+// program's own address, one answers twice, one announces the network's broadcast
+// address.
 const QStringList devices{
     u"--device"_s, u"TwinA,10.20.30.40,80,02:00:00:00:00:01"_s,
     u"--device"_s, u"<b>TwinB</b>,10.20.30.40,8080,02:00:00:00:00:02"_s,
     u"--device"_s, u"Inside,192.0.2.50,80,02:00:00:00:00:03"_s,
     u"--device"_s, u"Self,192.0.2.1,80,02:00:00:00:00:04"_s,
+    u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:00:07"_s,
+    u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:00:07"_s,
+    u"--device"_s, u"Edge,192.0.2.255,80,02:00:00:00:00:06"_s,
 };
 
 } // namespace
@@ -116,6 +120,9 @@ void TestAddressMarks::marksAfterDiscover_data()
     QTest::newRow("Inside") << u"02:00:00:00:00:03"_s << u"192.0.2.50:80"_s << QStringList();
     QTest::newRow("Self") << u"02:00:00:00:00:04"_s << u"192.0.2.1:80"_s
                           << QStringList{u"Address also used by this computer"_s};
+    QTest::newRow("Twice, no conflict with itself") << u"02:00:00:00:00:07"_s << u"192.0.2.60:80"_s << QStringList();
+    QTest::newRow("Edge") << u"02:00:00:00:00:06"_s << u"192.0.2.255:80"_s
+                          << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
 }
 
 void TestAddressMarks::marksAfterDiscover()
@@ -125,7 +132,7 @@ void TestAddressMarks::marksAfterDiscover()
     QFETCH(QStringList, notes);
 
     click("Button1");
-    QTRY_COMPARE(listedDevices(), 4);
+    QTRY_COMPARE(listedDevices(), 7);
     QModelIndex cell;
     QTRY_VERIFY((cell = addressOf(mac)).isValid());
     QCOMPARE(cell.data().toString(), location);
@@ -153,7 +160,7 @@ void TestAddressMarks::marksAfterDiscover()
 void TestAddressMarks::marksFollowTheList()
 {
     click("Button1");
-    QTRY_COMPARE(listedDevices(), 4);
+    QTRY_COMPARE(listedDevices(), 7);
     const QModelIndex inside = addressOf(u"02:00:00:00:00:03"_s);
     QVERIFY(inside.isValid());
     QVERIFY(!inside.data(Qt::DecorationRole).isValid());
@@ -162,7 +169,7 @@ void TestAddressMarks::marksFollowTheList()
     const QByteArray late = BuildAnnouncement({u"Late"_s, {192, 0, 2, 50}, 80, {0x02, 0, 0, 0, 0, 0x05}});
     QVERIFY(m_devices->command(u"send %1:9100 %2"_s.arg(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"),
                                                        QString::fromLatin1(late.toHex()))));
-    QTRY_COMPARE(listedDevices(), 5);
+    QTRY_COMPARE(listedDevices(), 8);
     QTRY_VERIFY(inside.data(Qt::DecorationRole).isValid());
     CellToolTip tip = ShowCellToolTip(*grid(), inside);
     QCOMPARE(tip.rendered, u"192.0.2.50:80\nAddress also used by Late (02:00:00:00:00:05)"_s);
@@ -180,7 +187,7 @@ void TestAddressMarks::marksFollowTheList()
     // Discover lists the devices afresh: the late one is gone, and with it Inside's
     // mark; the twins are marked by each other only, not by their earlier rows.
     click("Button1");
-    QTRY_COMPARE(listedDevices(), 4);
+    QTRY_COMPARE(listedDevices(), 7);
     QTRY_VERIFY(addressOf(u"02:00:00:00:00:01"_s).isValid());
     QVERIFY(!addressOf(u"02:00:00:00:00:03"_s).data(Qt::DecorationRole).isValid());
     tip = ShowCellToolTip(*grid(), addressOf(u"02:00:00:00:00:01"_s));
@@ -204,7 +211,7 @@ void TestAddressMarks::networksLookedUpAtDiscoverAndClear()
 
     // Discover looks again: the twins are now in one of this computer's networks.
     click("Button1");
-    QTRY_COMPARE(listedDevices(), 4);
+    QTRY_COMPARE(listedDevices(), 7);
     QModelIndex twinA;
     QTRY_VERIFY((twinA = addressOf(u"02:00:00:00:00:01"_s)).isValid());
     QCOMPARE(ShowCellToolTip(*grid(), twinA).rendered,
@@ -217,7 +224,7 @@ void TestAddressMarks::networksLookedUpAtDiscoverAndClear()
     QCOMPARE(QProcess::execute(u"ip"_s, QStringList{u"address"_s, u"del"_s} + address), 0);
     click("Button5");
     QVERIFY(m_devices->command(u"announce %1:9100"_s.arg(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"))));
-    QTRY_COMPARE(listedDevices(), 4);
+    QTRY_COMPARE(listedDevices(), 7);
     QTRY_VERIFY((twinA = addressOf(u"02:00:00:00:00:01"_s)).isValid());
     QCOMPARE(ShowCellToolTip(*grid(), twinA).rendered,
              u"10.20.30.40:80\nAddress also used by <b>TwinB</b> (02:00:00:00:00:02)\n"_s + unreachableNote);

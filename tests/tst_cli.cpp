@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +59,7 @@ class CliProcess
 {
 public:
     void start(const QStringList &arguments) { m_process.start(qEnvironmentVariable("RANVO_CLI"), arguments); }
+    void setEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
 
     CliResult finish()
     {
@@ -91,9 +93,11 @@ private:
     QByteArray m_out;
 };
 
-CliResult runCli(const QStringList &arguments)
+CliResult runCli(const QStringList &arguments,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     CliProcess process;
+    process.setEnvironment(environment);
     process.start(arguments);
     return process.finish();
 }
@@ -154,14 +158,19 @@ private Q_SLOTS:
 
     void discover_data();
     void discover();
+    void discoverMakesUpForALostRequest();
     void commands_data();
     void commands();
     void onlyTheAwaitedAcknowledgementCounts_data();
     void onlyTheAwaitedAcknowledgementCounts();
     void rejectsInput_data();
     void rejectsInput();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void portInUse_data();
     void portInUse();
+    void verboseWinsOverTheEnvironment_data();
+    void verboseWinsOverTheEnvironment();
     void hearsTheSecondSegment();
     void marksAddresses_data();
     void marksAddresses();
@@ -176,6 +185,9 @@ private Q_SLOTS:
     void watchReportsComingAndGoing();
     void watchEndsOnSignal_data();
     void watchEndsOnSignal();
+    void watchMarksEveryDeviceOfAClash();
+    void interruptedRunAccountsForEveryDevice_data();
+    void interruptedRunAccountsForEveryDevice();
 
 private:
     void verifyNothingSent();
@@ -222,22 +234,19 @@ void TestCli::discover_data()
     // line and the columns stay aligned; notes only where there is something to say.
     QTest::newRow("table") << QStringList{}
                            << u"Name                      IP Address     Mac Address        Notes\n"
-                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
+                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
                               u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
-                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
-                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  not in this computer's networks\n"_s;
-    // A device heard twice is one device: its address is no conflict.
+                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  Not in this computer's networks\n"_s;
+    // A device heard twice is one device, listed once: its address is no conflict.
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s, u"--wait"_s, u"1500"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
                             u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
                             u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a,192.0.2.77,80,02:00:00:00:00:01,false,true\n"
-                            u"\"Lab, \"\"East\"\"\",10.1.2.3,8080,0A:0B:0C:0D:0E:0F,false,false\n"
                             u"Slow,10.1.2.5,443,02:00:00:00:00:05,false,false\n"_s;
     // Compared as parsed JSON: a port given as a string would not be equal.
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
                           << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
                                  {"name": "Caf\u00e9\u001b[31m\u009b\r\n", "address": "192.0.2.77", "port": 80, "mac": "02:00:00:00:00:01", "conflict": false, "reachable": true},
-                                 {"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
                                  {"name": "Slow", "address": "10.1.2.5", "port": 443, "mac": "02:00:00:00:00:05", "conflict": false, "reachable": false}])"_s;
 }
 
@@ -260,9 +269,30 @@ void TestCli::discover()
     } else {
         QCOMPARE(result.out, expected);
     }
-    QVERIFY(m_devices->waitForReceived(1));
-    const QList<SimulatorProcess::Received> heard{{programAddress(), 9100, DiscoveryRequest}};
+    // The request several times over the wait, as a lossy segment needs.
+    QVERIFY(m_devices->waitForReceived(5));
+    const QList<SimulatorProcess::Received> heard(5, {programAddress(), 9100, DiscoveryRequest});
     QCOMPARE(m_devices->received(), heard);
+}
+
+// On a segment that loses datagrams the next request makes up for a lost one: with
+// this seed the device misses the first request and hears the second.
+void TestCli::discoverMakesUpForALostRequest()
+{
+    if (!SimulatorProcess::hasSegment(2))
+        QSKIP("needs run-in-netns.sh --links 2");
+    SimulatorProcess lossy;
+    QVERIFY2(lossy.start({u"--device"_s, u"Far,198.51.100.2,80,02:00:00:00:02:02"_s, u"--loss"_s, u"50"_s,
+                          u"--loss-seed"_s, u"1"_s},
+                         2),
+             qPrintable(lossy.errorString()));
+
+    const CliResult result = runCli({u"discover"_s, u"--format"_s, u"csv"_s});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.count(u"Far,198.51.100.2,80,02:00:00:00:02:02,false,true\n"_s), 1);
+    QCOMPARE(lossy.lines().value(0), QByteArray("lost in 02:00:00:00:02:02"));
 }
 
 void TestCli::commands_data()
@@ -273,8 +303,9 @@ void TestCli::commands_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errFirstLine");
 
-    const QString factoryDone = u"Factory Defaults Set Successfully\n"_s;
-    const QString addressDone = u"IP Address has been changed successfully\n"_s;
+    const QString powerCycle = u"This Ranvo needs to be power cycled for the change to take effect.\n"_s;
+    const QString factoryDone = u"Factory Defaults Set Successfully\n"_s + powerCycle;
+    const QString addressDone = u"IP Address has been changed successfully\n"_s + powerCycle;
 
     QTest::newRow("factory defaults, lower-case MAC")
         << QStringList{u"factory-defaults"_s, u"0a:0b:0c:0d:0e:0f"_s}
@@ -285,12 +316,12 @@ void TestCli::commands_data()
     QTest::newRow("set address, acknowledged late")
         << QStringList{u"set-address"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s}
         << QByteArray("1b495020201b" "020000000005" "0a090807") << 0 << addressDone << QString();
-    QTest::newRow("set address, highest first octet")
-        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"254.255.255.255"_s}
-        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "feffffff") << 0 << addressDone << QString();
+    QTest::newRow("set address, highest usable address")
+        << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"223.255.255.255"_s}
+        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "dfffffff") << 0 << addressDone << QString();
     QTest::newRow("set address, no acknowledgement")
-        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"0.0.0.1"_s}
-        << QByteArray("1b495020201b" "020000000001" "00000001") << 1 << QString() << NoAcknowledgement;
+        << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"1.0.0.1"_s}
+        << QByteArray("1b495020201b" "020000000001" "01000001") << 1 << QString() << NoAcknowledgement;
 }
 
 void TestCli::commands()
@@ -352,10 +383,12 @@ void TestCli::rejectsInput_data()
         return u"ranvo-setup: invalid IP address \""_s + address
             + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
     };
-    const auto refusedAddress = [](const QString &address) -> QString {
-        return u"ranvo-setup: invalid IP address \""_s + address
-            + u"\": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+    const auto refusedAddress = [](const QString &address, const QString &why) -> QString {
+        return u"ranvo-setup: invalid IP address \""_s + address + u"\": no device can use it; "_s + why;
     };
+    const QString thisNetwork = u"0.0.0.0/8 means \"this network\" and is no device's address"_s;
+    const QString reserved = u"240.0.0.0/4 is reserved, and 255.255.255.255 is the broadcast address"_s;
+    const QString edge = u"it is the network or broadcast address of one of this computer's networks"_s;
 
     for (const QString &mac : {u"0A:0B:0C:0D:0E"_s, u"0A:0B:0C:0D:0E:0F:10"_s, u"0A:0B-0C:0D:0E:0F"_s,
                                u"0A:0B:0C:0D:0E:0G"_s, u"A:B:C:D:E:F"_s, u"0A0B0C0D0E0F"_s}) {
@@ -369,15 +402,34 @@ void TestCli::rejectsInput_data()
         QTest::addRow("set-address %s", qPrintable(address))
             << QStringList{u"set-address"_s, goodMac, address} << badAddress(address);
     }
-    for (const QString &address : {u"0.0.0.0"_s, u"255.0.0.1"_s}) {
+    // A device given one of these is lost until its factory defaults are set.
+    for (const auto &[address, why] : {std::pair{u"0.0.0.0"_s, thisNetwork}, std::pair{u"0.1.2.3"_s, thisNetwork},
+                                       std::pair{u"127.0.0.9"_s, u"127.0.0.0/8 is loopback, inside every computer"_s},
+                                       std::pair{u"224.0.0.1"_s, u"224.0.0.0/4 is for multicast groups, not for a device"_s},
+                                       std::pair{u"240.0.0.1"_s, reserved}, std::pair{u"255.0.0.1"_s, reserved},
+                                       std::pair{u"192.0.2.0"_s, edge}, std::pair{u"192.0.2.255"_s, edge}}) {
         QTest::addRow("set-address %s", qPrintable(address))
-            << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address);
+            << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address, why);
     }
 
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
         << QStringList{u"reboot"_s, goodMac}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or provision"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
+    QTest::newRow("mistyped command") << QStringList{u"discvoer"_s}
+                                      << u"ranvo-setup: unknown command \"discvoer\"; did you mean \"discover\"?"_s;
+    QTest::newRow("mistyped option") << QStringList{u"discover"_s, u"--wiat"_s, u"500"_s}
+                                     << u"ranvo-setup: unknown option \"--wiat\"; did you mean \"--wait\"?"_s;
+    QTest::newRow("shortened option") << QStringList{u"apply"_s, u"--dry"_s, u"plan.csv"_s}
+                                      << u"ranvo-setup: unknown option \"--dry\"; did you mean \"--dry-run\"?"_s;
+    QTest::newRow("option without its value") << QStringList{u"discover"_s, u"--wait"_s}
+                                              << u"ranvo-setup: option \"--wait\" needs a value"_s;
+    QTest::newRow("switch with a value") << QStringList{u"apply"_s, u"--dry-run=yes"_s, u"plan.csv"_s}
+                                         << u"ranvo-setup: option \"--dry-run\" takes no value"_s;
+    QTest::newRow("help for an unknown command") << QStringList{u"help"_s, u"reboot"_s}
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
+    QTest::newRow("Qt's --help-all is not ours") << QStringList{u"--help-all"_s}
+                                                 << u"ranvo-setup: unknown option \"--help-all\""_s;
     QTest::newRow("set-address without an address")
         << QStringList{u"set-address"_s, goodMac} << u"ranvo-setup: set-address takes a MAC and an address"_s;
     QTest::newRow("--format with a command")
@@ -388,7 +440,7 @@ void TestCli::rejectsInput_data()
     QTest::newRow("negative wait") << QStringList{u"discover"_s, u"--wait"_s, u"-1"_s}
                                    << u"ranvo-setup: --wait takes a number of milliseconds, not \"-1\""_s;
     QTest::newRow("unknown option") << QStringList{u"discover"_s, u"--all"_s}
-                                    << u"ranvo-setup: Unknown option 'all'."_s;
+                                    << u"ranvo-setup: unknown option \"--all\""_s;
 
     // Each option with a command it does not go with.
     QTest::newRow("--watch with set-address")
@@ -416,7 +468,7 @@ void TestCli::rejectsInput_data()
                                           << u"ranvo-setup: assign takes one MAC or more"_s;
     QTest::newRow("an escape in an unknown command")
         << QStringList{u"\u001b[2Jreboot"_s}
-        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign or provision"_s;
+        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
 }
 
 void TestCli::rejectsInput()
@@ -430,6 +482,59 @@ void TestCli::rejectsInput()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
     QCOMPARE(firstLine(result.err), errFirstLine);
+    verifyNothingSent();
+}
+
+void TestCli::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("outParts"); // each in standard output
+    QTest::addColumn<QString>("outFirstLine");
+
+    const QString overview = u"Usage: ranvo-setup [OPTIONS] COMMAND [ARGUMENTS...]"_s;
+    const QStringList overviewParts{u"\nCommands:\n"_s, u"\n  -V, --version "_s, u"ranvo-setup help COMMAND"_s};
+    QTest::newRow("--help") << QStringList{u"--help"_s} << overviewParts << overview;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << overviewParts << overview;
+    QTest::newRow("help") << QStringList{u"help"_s} << overviewParts << overview;
+    const QString applyUsage = u"Usage: ranvo-setup apply PLAN [--format FORMAT] [--dry-run]"_s;
+    const QStringList applyParts{u"\"mac,address\""_s, u"  --dry-run "_s};
+    QTest::newRow("help apply") << QStringList{u"help"_s, u"apply"_s} << applyParts << applyUsage;
+    QTest::newRow("apply --help") << QStringList{u"apply"_s, u"--help"_s} << applyParts << applyUsage;
+    QTest::newRow("--help before the command") << QStringList{u"--help"_s, u"apply"_s, u"plan.csv"_s} << applyParts
+                                               << applyUsage;
+    QTest::newRow("discover --help")
+        << QStringList{u"discover"_s, u"--help"_s} << QStringList{u"name,address,port,mac,conflict,reachable"_s}
+        << u"Usage: ranvo-setup discover [--wait MS] [--format FORMAT]"_s;
+    const QString version = u"ranvo-setup "_s + QString::fromLatin1(RANVO_SETUP_VERSION);
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QStringList{} << version;
+    QTest::newRow("-V") << QStringList{u"-V"_s} << QStringList{} << version;
+    QTest::newRow("-V with a command") << QStringList{u"-V"_s, u"discover"_s} << QStringList{} << version;
+    // -v is --verbose: the command runs, and prints no version.
+    QTest::newRow("-v discover") << QStringList{u"-v"_s, u"discover"_s, u"--wait"_s, u"0"_s, u"--format"_s, u"CSV"_s}
+                                 << QStringList{} << u"name,address,port,mac,conflict,reachable"_s;
+}
+
+// Help and version go to standard output with exit code 0; none of them sends
+// anything, and -v runs the command it comes with.
+void TestCli::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, outParts);
+    QFETCH(QString, outFirstLine);
+    const bool runs = arguments.contains(u"-v"_s);
+
+    const CliResult result = runCli(arguments);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(firstLine(result.out), outFirstLine);
+    for (const QString &part : outParts)
+        QVERIFY2(result.out.contains(part), qPrintable(part + u"\nin\n"_s + result.out));
+    if (runs) {
+        QVERIFY2(result.err.contains(u"sent 7 bytes to 255.255.255.255:9100"_s), qPrintable(result.err));
+        return;
+    }
+    QCOMPARE(result.err, QString());
     verifyNothingSent();
 }
 
@@ -453,9 +558,36 @@ void TestCli::portInUse()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.out, QString());
-    QCOMPARE(result.err, u"ranvo-setup: Could not bind socket. Address and port are already in use.\n"_s);
+    // The holder is named, found through the socket's inode as `ss -p` finds it.
+    QCOMPARE(result.err, u"ranvo-setup: port 9100 is in use by tst_cli (pid "_s
+                             + QString::number(QCoreApplication::applicationPid()) + u")\n"_s);
     holder.reset();
     verifyNothingSent();
+}
+
+void TestCli::verboseWinsOverTheEnvironment_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES
+
+    QTest::newRow("no rules") << QString();
+    QTest::newRow("every debug message off") << u"*.debug=false"_s;
+    QTest::newRow("the trace off by name") << u"ranvo.datagram.debug=false"_s;
+}
+
+// The user asked for the trace on the command line; rules left in the environment,
+// which Qt applies after the program's own, do not take it away.
+void TestCli::verboseWinsOverTheEnvironment()
+{
+    QFETCH(QString, rules);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!rules.isEmpty())
+        environment.insert(u"QT_LOGGING_RULES"_s, rules);
+
+    const CliResult result = runCli({u"--verbose"_s, u"discover"_s, u"--wait"_s, u"0"_s}, environment);
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(u"sent 7 bytes to 255.255.255.255:9100"_s), qPrintable(result.err));
 }
 
 // The harness's second segment, as a multi-interface test will use it: a device
@@ -488,17 +620,19 @@ void TestCli::marksAddresses_data()
 
     // 198.51.100.0/24 is this side's second link when the harness has made it.
     const bool secondLink = SimulatorProcess::hasSegment(2);
-    const QString otherLinkNote = secondLink ? QString() : u"  not in this computer's networks"_s;
+    const QString otherLinkNote = secondLink ? QString() : u"  Not in this computer's networks"_s;
     const QString otherLinkReachable = secondLink ? u"true"_s : u"false"_s;
 
     QTest::newRow("table") << QStringList{u"--wait"_s, u"1000"_s}
                            << u"Name        IP Address       Mac Address        Notes\n"
-                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  address also used by another device\n"
-                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  address also used by another device\n"
-                              u"Me          192.0.2.1:80     02:00:00:00:01:03  address is this computer's own\n"
-                              u"Far         10.9.9.9:80      02:00:00:00:01:04  not in this computer's networks\n"
+                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  Address also used by another device\n"
+                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  Address also used by another device\n"
+                              u"Me          192.0.2.1:80     02:00:00:00:01:03  Address also used by this computer\n"
+                              u"Far         10.9.9.9:80      02:00:00:00:01:04  Not in this computer's networks\n"
                               u"Other link  198.51.100.9:80  02:00:00:00:01:05"_s
-            + otherLinkNote + u'\n';
+            + otherLinkNote + u"\n"
+                              u"Edge        192.0.2.255:80   02:00:00:00:01:06  Network or broadcast address of this "
+                              u"computer's network: no device's address\n"_s;
     QTest::newRow("csv") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"csv"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
                             u"Rack-1,192.0.2.50,80,02:00:00:00:01:01,true,true\n"
@@ -506,18 +640,20 @@ void TestCli::marksAddresses_data()
                             u"Me,192.0.2.1,80,02:00:00:00:01:03,true,true\n"
                             u"Far,10.9.9.9,80,02:00:00:00:01:04,false,false\n"
                             u"Other link,198.51.100.9,80,02:00:00:00:01:05,false,"_s
-            + otherLinkReachable + u'\n';
+            + otherLinkReachable + u"\nEdge,192.0.2.255,80,02:00:00:00:01:06,false,false\n"_s;
     QTest::newRow("json") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"json"_s}
                           << uR"([{"name": "Rack-1", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:01", "conflict": true, "reachable": true},
                                  {"name": "Rack-2", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:02", "conflict": true, "reachable": true},
                                  {"name": "Me", "address": "192.0.2.1", "port": 80, "mac": "02:00:00:00:01:03", "conflict": true, "reachable": true},
                                  {"name": "Far", "address": "10.9.9.9", "port": 80, "mac": "02:00:00:00:01:04", "conflict": false, "reachable": false},
                                  {"name": "Other link", "address": "198.51.100.9", "port": 80, "mac": "02:00:00:00:01:05", "conflict": false, "reachable": )"_s
-            + otherLinkReachable + u"}]"_s;
+            + otherLinkReachable
+            + uR"(},
+                 {"name": "Edge", "address": "192.0.2.255", "port": 80, "mac": "02:00:00:00:01:06", "conflict": false, "reachable": false}])"_s;
 }
 
 // Two devices on one address, one on this computer's own address, one outside this
-// computer's networks, one inside another of them.
+// computer's networks, one inside another of them, one on the broadcast address.
 void TestCli::marksAddresses()
 {
     QFETCH(QStringList, options);
@@ -526,7 +662,8 @@ void TestCli::marksAddresses()
                                u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
                                u"--device"_s, u"Me,192.0.2.1,80,02:00:00:00:01:03"_s,
                                u"--device"_s, u"Far,10.9.9.9,80,02:00:00:00:01:04"_s,
-                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s}),
+                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s,
+                               u"--device"_s, u"Edge,192.0.2.255,80,02:00:00:00:01:06"_s}),
              qPrintable(m_devices->errorString()));
 
     const CliResult result = runCli(QStringList{u"discover"_s} + options);
@@ -555,7 +692,8 @@ void TestCli::verboseKeepsOutputClean()
     const CliResult command = runCli({u"set-address"_s, u"--verbose"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s});
     QVERIFY(command.finished);
     QCOMPARE(command.exitCode, 0);
-    QCOMPARE(command.out, u"IP Address has been changed successfully\n"_s);
+    QCOMPARE(command.out, u"IP Address has been changed successfully\n"
+                          u"This Ranvo needs to be power cycled for the change to take effect.\n"_s);
 }
 
 void TestCli::applyPlan_data()
@@ -646,14 +784,37 @@ void TestCli::refusesPlan_data()
                        u"PLAN:2: 198.51.100.1 is an address of this computer"_s};
     QTest::newRow("good lines before a bad one are not sent")
         << QByteArray("02:00:00:00:00:05,10.1.2.30\n02:00:00:00:00:01,255.1.2.3\n") << apply
-        << QStringList{u"PLAN:2: invalid IP address \"255.1.2.3\": a device cannot take 0.0.0.0 or an address starting with 255"_s};
+        << QStringList{u"PLAN:2: invalid IP address \"255.1.2.3\": no device can use it; 240.0.0.0/4 is reserved, and "
+                       u"255.255.255.255 is the broadcast address"_s};
+    QTest::newRow("this computer's broadcast address")
+        << QByteArray("02:00:00:00:00:05,192.0.2.255\n") << apply
+        << QStringList{u"PLAN:1: invalid IP address \"192.0.2.255\": no device can use it; it is the network or "
+                       u"broadcast address of one of this computer's networks"_s};
+    // A spreadsheet's "Unicode text": one line that says what to do.
+    QTest::newRow("UTF-16 plan")
+        << QByteArray("\xff\xfem\0a\0c\0,\0a\0d\0d\0r\0e\0s\0s\0\r\0\n\0") << apply
+        << QStringList{u"PLAN is UTF-16; save it as UTF-8 CSV"_s};
+    QTest::newRow("characters that cannot be seen, shown")
+        << QByteArray("02:00:00:00:00:05\xe2\x80\x8b,10.1.2.30\r02:00:00:00:00:01,10.1.2\xc2\xa0.31\r") << apply
+        << QStringList{u"PLAN:1: invalid MAC address \"02:00:00:00:00:05\\u200b\": expected six hex pairs separated by "
+                       u"':' or '-', like 00:0A:FF:10:02:9C"_s,
+                       u"PLAN:2: invalid IP address \"10.1.2\\u00a0.31\": expected four numbers from 0 to 255 separated "
+                       u"by dots, like 192.168.1.20"_s};
     QTest::newRow("empty plan") << QByteArray("# nothing yet\n") << apply
                                 << QStringList{u"PLAN: the plan names no device"_s};
     QTest::newRow("no such file") << QByteArray() << QStringList{u"apply"_s, u"PLAN.missing"_s}
                                   << QStringList{u"cannot read the plan \"PLAN.missing\": No such file or directory"_s};
     QTest::newRow("assign past .254")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
-        << QStringList{u"--first: 10.1.2.254 leaves room for 1 devices up to 10.1.2.254, not 2"_s};
+        << QStringList{u"--first: 10.1.2.254 leaves room for 1 device up to 10.1.2.254, not 2"_s};
+    QTest::newRow("assign from this computer's network address")
+        << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.0"_s, u"02:00:00:00:00:05"_s}
+        << QStringList{u"--first: invalid IP address \"192.0.2.0\": no device can use it; it is the network or "
+                       u"broadcast address of one of this computer's networks"_s};
+    QTest::newRow("assign stops short of this computer's broadcast address")
+        << QByteArray()
+        << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
+        << QStringList{u"--first: 192.0.2.254 leaves room for 1 device up to 192.0.2.254, not 2"_s};
     QTest::newRow("assign over this computer's address")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.1"_s, u"02:00:00:00:00:05"_s}
         << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
@@ -690,6 +851,10 @@ void TestCli::dryRunSendsNothing_data()
                                   << u"Mac Address        IP Address       Datagram\n"
                                      u"02:00:00:00:00:01  10.1.2.31        1b 49 50 20 20 1b 02 00 00 00 00 01 0a 01 02 1f\n"
                                      u"0A:0B:0C:0D:0E:0F  10.0.0.7         1b 49 50 20 20 1b 0a 0b 0c 0d 0e 0f 0a 00 00 07\n"_s;
+    QTest::newRow("assign, CSV in capitals")
+        << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"CSV"_s, u"--first"_s, u"10.0.0.7"_s,
+                       u"02:00:00:00:00:01"_s}
+        << u"mac,address,datagram\n02:00:00:00:00:01,10.0.0.7,1b495020201b0200000000010a000007\n"_s;
     QTest::newRow("assign, json")
         << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"json"_s, u"--first"_s, u"10.0.0.7"_s,
                        u"02:00:00:00:00:01"_s}
@@ -731,7 +896,7 @@ void TestCli::watchReportsComingAndGoing()
              qPrintable(farDevice.errorString()));
     QVERIFY2(cli.waitForLines(4), qPrintable(cli.lines().join(u'\n')));
     farDevice.stop();
-    QVERIFY2(cli.waitForLines(5, 15000), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY2(cli.waitForLines(5, 20000), qPrintable(cli.lines().join(u'\n')));
     QVERIFY(cli.signal(SIGINT));
     const CliResult result = cli.finish();
 
@@ -765,12 +930,12 @@ void TestCli::watchReportsComingAndGoing()
                          u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                          u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
                      }));
-    // Heard in one round, gone when the two after it have passed without an answer:
-    // three rounds, six seconds, later (five once cut to whole seconds). Gone after
-    // one silent round would be four.
-    QVERIFY2(times[3].secsTo(times[4]) >= 5, qPrintable(lines[3] + u'\n' + lines[4]));
-    // A request every round.
-    QVERIFY(m_devices->received().size() >= 3);
+    // Heard in one round, gone when the three after it have passed without an answer:
+    // four rounds, eight seconds, later (seven once cut to whole seconds). Gone after
+    // two silent rounds would be six.
+    QVERIFY2(times[3].secsTo(times[4]) >= 7, qPrintable(lines[3] + u'\n' + lines[4]));
+    // Three requests every round.
+    QVERIFY(m_devices->received().size() >= 9);
     for (const SimulatorProcess::Received &received : m_devices->received())
         QCOMPARE(received.bytes, DiscoveryRequest);
 }
@@ -812,6 +977,80 @@ void TestCli::watchEndsOnSignal()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], header);
     QVERIFY2(lines[2].contains(escapedName), qPrintable(lines[2]));
+}
+
+// Two devices answer with one address, a third device twice: whichever of the two
+// is heard first, both end up reported with conflict=true, the third never.
+void TestCli::watchMarksEveryDeviceOfAClash()
+{
+    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s,
+                               u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
+                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s,
+                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s}),
+             qPrintable(m_devices->errorString()));
+    CliProcess cli;
+    cli.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    // The header, three appearances and the first device of the clash again.
+    QVERIFY2(cli.waitForLines(5), qPrintable(cli.lines().join(u'\n')));
+    QVERIFY(cli.signal(SIGINT));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QHash<QString, QString> lastConflict; // by MAC
+    QStringList events;
+    for (const QString &line : result.out.split(u'\n', Qt::SkipEmptyParts).sliced(1)) {
+        const QStringList fields = line.split(u',');
+        QCOMPARE(fields.size(), 8);
+        events.append(fields[0] + u' ' + fields[2]);
+        lastConflict.insert(fields[5], fields[6]);
+    }
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:01"_s), u"true"_s);
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:02"_s), u"true"_s);
+    QCOMPARE(lastConflict.value(u"02:00:00:00:01:03"_s), u"false"_s);
+    QCOMPARE(events.count(u"changed Rack-1"_s) + events.count(u"changed Rack-2"_s), 1);
+    QCOMPARE(events.count(u"appeared Twice"_s), 1);
+}
+
+void TestCli::interruptedRunAccountsForEveryDevice_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList assign{u"assign"_s, u"--first"_s, u"10.1.2.30"_s, u"02:00:00:00:00:01"_s, u"02:00:00:00:00:09"_s,
+                             u"0A:0B:0C:0D:0E:0F"_s, u"--format"_s, u"csv"_s};
+    QTest::newRow("apply, SIGTERM") << int(SIGTERM) << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s}
+                                    << 143;
+    QTest::newRow("assign, Ctrl+C") << int(SIGINT) << assign << 130;
+}
+
+// The first device never acknowledges, the second does not exist: the signal comes
+// while the second one's command waits for its second.
+void TestCli::interruptedRunAccountsForEveryDevice()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n0A:0B:0C:0D:0E:0F,10.1.2.32\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
+
+    CliProcess cli;
+    cli.start(arguments);
+    QVERIFY(m_devices->waitForReceived(2, 5000));
+    QVERIFY(cli.signal(signalNumber));
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, u"mac,address,result\n"
+                         u"02:00:00:00:00:01,10.1.2.30,no acknowledgement\n"
+                         u"02:00:00:00:00:09,10.1.2.31,interrupted\n"
+                         u"0A:0B:0C:0D:0E:0F,10.1.2.32,not sent\n"_s);
+    QCOMPARE(firstLine(result.err), u"ranvo-setup: Stopped: 2 of 3 devices have no result."_s);
+    // Nothing went out after the signal.
+    QCOMPARE(m_devices->received().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -15,7 +15,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -108,6 +108,8 @@ private Q_SLOTS:
     void offUnlessSwitchedOn();
     void cliTraces_data();
     void cliTraces();
+    void noInterfaceCanSend_data();
+    void noInterfaceCanSend();
 };
 
 void TestDatagramTrace::initTestCase()
@@ -131,7 +133,8 @@ void TestDatagramTrace::tracesEveryDatagram()
     QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
     QVERIFY(lcDatagram().isDebugEnabled());
     DatagramEndpoint endpoint;
-    QSignalSpy received(&endpoint, &DatagramEndpoint::datagramReceived);
+    QList<QByteArray> received;
+    endpoint.connectReceiver(&endpoint, [&received](const QByteArray &datagram) { received.append(datagram); });
 
     QVERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
     // Our own request heard back, and the device's announcement.
@@ -142,8 +145,8 @@ void TestDatagramTrace::tracesEveryDatagram()
     QVERIFY(simulator.command(u"send "_s + us + u":9100 "_s + QString::fromLatin1(QByteArray(8193, 'a').toHex())));
     QVERIFY(simulator.command(u"send "_s + us + u":9100 46414354"_s));
     QTRY_COMPARE(received.size(), 4);
-    QCOMPARE(received[2].constFirst().toByteArray(), QByteArray());
-    QCOMPARE(received[3].constFirst().toByteArray(), QByteArray("FACT"));
+    QCOMPARE(received[2], QByteArray());
+    QCOMPARE(received[3], QByteArray("FACT"));
 
     const QString card = interfaceWith(us);
     const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
@@ -171,7 +174,8 @@ void TestDatagramTrace::offUnlessSwitchedOn()
     QVERIFY(!lcDatagram().isDebugEnabled());
     QVERIFY(lcDatagram().isInfoEnabled());
     DatagramEndpoint endpoint;
-    QSignalSpy received(&endpoint, &DatagramEndpoint::datagramReceived);
+    QList<QByteArray> received;
+    endpoint.connectReceiver(&endpoint, [&received](const QByteArray &datagram) { received.append(datagram); });
 
     QVERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
     QTRY_COMPARE(received.size(), 2);
@@ -231,6 +235,46 @@ void TestDatagramTrace::cliTraces()
              qPrintable(lines.join(u'\n')));
     for (const QString &line : lines)
         QVERIFY2(isPlainText(line), line.toUtf8().toHex().constData());
+}
+
+// With no interface up with an IPv4 address nothing is sent, not even by the routing
+// table's choice; the failure says so to the companion and in the trace, and reads
+// to a person as a failed send always has.
+void TestDatagramTrace::noInterfaceCanSend_data()
+{
+    QTest::addColumn<QStringList>("takeAway");
+    QTest::addColumn<QStringList>("giveBack");
+
+    const QString card = interfaceWith(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS")).section(u' ', 0, 0);
+    const QString address = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u"/24"_s;
+    QTest::newRow("link down") << QStringList{u"link"_s, u"set"_s, u"dev"_s, card, u"down"_s}
+                               << QStringList{u"link"_s, u"set"_s, u"dev"_s, card, u"up"_s};
+    QTest::newRow("address flushed") << QStringList{u"addr"_s, u"del"_s, address, u"dev"_s, card}
+                                     << QStringList{u"addr"_s, u"add"_s, address, u"dev"_s, card};
+}
+
+void TestDatagramTrace::noInterfaceCanSend()
+{
+    QFETCH(QStringList, takeAway);
+    QFETCH(QStringList, giveBack);
+
+    // Only inside the harness's own namespace (initTestCase checked it).
+    const auto ip = [](const QStringList &arguments) { return QProcess::execute(u"ip"_s, arguments) == 0; };
+    DatagramEndpoint endpoint;
+    QVERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
+    QVERIFY(ip(takeAway));
+    const auto restore = qScopeGuard([&] { ip(giveBack); });
+    TraceCatcher trace;
+    QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
+
+    QVERIFY(!endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
+    QCOMPARE(endpoint.sendError(), SendError::NoUsableInterface);
+    QCOMPARE(endpoint.errorString(), u"Socket Error # 7\nUnable to send a message"_s);
+    QCOMPARE(trace.lines(), QStringList{u"could not send 7 bytes: no interface is up with an IPv4 address"_s});
+
+    QVERIFY(ip(giveBack));
+    QTRY_VERIFY(endpoint.broadcast(QByteArray::fromHex(DiscoveryHex)));
+    QCOMPARE(endpoint.sendError(), SendError::None);
 }
 
 QTEST_GUILESS_MAIN(TestDatagramTrace)

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void firstRowMarkedWhenSecondArrives_data();
     void firstRowMarkedWhenSecondArrives();
     void marksGoWithTheirRows();
+    void deviceHeardTwiceMarkedWhenAnotherArrives();
     void clearRemovesEveryMark();
     void copyKeepsPlainTexts();
     void textsStayWhenMostAreReplaced();
@@ -167,6 +168,24 @@ void TestDeviceGridModel::marks_data()
                  device(u"Self"_s, u"192.0.2.1:80"_s, 3)}
         << false << 0 << Marks(Mark::SharedWithDevice)
         << QStringList{u"Address also used by TwinB (02:00:00:00:00:02)"_s};
+    // A device that answers twice is one device, not a device sharing its address.
+    QTest::newRow("one device heard twice")
+        << QList{device(u"Twice"_s, u"192.0.2.30:80"_s, 1), device(u"Twice"_s, u"192.0.2.30:80"_s, 1)} << true << 0
+        << Marks() << QStringList();
+    QTest::newRow("heard twice, beside another device: named once")
+        << QList{device(u"A"_s, u"192.0.2.30:80"_s, 1), device(u"Twice"_s, u"192.0.2.30:80"_s, 2),
+                 device(u"Twice"_s, u"192.0.2.30:80"_s, 2)}
+        << true << 0 << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by Twice (02:00:00:00:00:02)"_s};
+    QTest::newRow("heard twice, beside another device: not by itself")
+        << QList{device(u"A"_s, u"192.0.2.30:80"_s, 1), device(u"Twice"_s, u"192.0.2.30:80"_s, 2),
+                 device(u"Twice"_s, u"192.0.2.30:80"_s, 2)}
+        << true << 2 << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by A (02:00:00:00:00:01)"_s};
+    QTest::newRow("this computer's network address")
+        << QList{device(u"Edge"_s, u"192.0.2.0:80"_s, 1)} << true << 0 << Marks(Mark::Unreachable)
+        << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
+    QTest::newRow("this computer's broadcast address")
+        << QList{device(u"Edge"_s, u"192.0.2.255:80"_s, 1)} << true << 0 << Marks(Mark::Unreachable)
+        << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
     QTest::newRow("an empty row between") << QList{device(u"A"_s, u"10.0.0.5:80"_s, 1), DeviceRow()} << true << 1
                                           << Marks() << QStringList();
 }
@@ -255,6 +274,37 @@ void TestDeviceGridModel::firstRowMarkedWhenSecondArrives()
         if (row != first && row != second)
             QVERIFY2(!grid.location(row).data(Qt::DecorationRole).isValid(), qPrintable(QString::number(row)));
     }
+}
+
+// Two rows of one device share nothing; a second device on their address marks both
+// of them, and its row going away unmarks them again.
+void TestDeviceGridModel::deviceHeardTwiceMarkedWhenAnotherArrives()
+{
+    Grid grid;
+    grid.model.setLocalNetworks(thisComputer());
+    grid.add(device(u"Twice"_s, u"192.0.2.30:80"_s, 1));
+    grid.add(device(u"Twice"_s, u"192.0.2.30:80"_s, 1));
+    grid.model.publishRows();
+    QCOMPARE(grid.model.addressMarks(0), Marks());
+    QCOMPARE(grid.model.addressMarks(1), Marks());
+
+    QSignalSpy changed(&grid.model, &DeviceGridModel::dataChanged);
+    grid.add(device(u"Other"_s, u"192.0.2.30:80"_s, 2));
+    for (const int row : {0, 1, 2})
+        QCOMPARE(grid.model.addressMarks(row), Marks(Mark::SharedWithDevice));
+    QTRY_VERIFY(markChangeCovers(changed, grid.location(0)));
+    QVERIFY(markChangeCovers(changed, grid.location(1)));
+
+    changed.clear();
+    grid.model.setRowCount(2);
+    QCOMPARE(grid.model.addressMarks(0), Marks());
+    QCOMPARE(grid.model.addressMarks(1), Marks());
+    QTRY_VERIFY(markChangeCovers(changed, grid.location(1)));
+
+    // A MAC written over one of the rows makes it another device.
+    grid.model.setText(1, DeviceGridModel::MacColumn, u"02:00:00:00:00:07"_s);
+    QCOMPARE(grid.model.addressMarks(0), Marks(Mark::SharedWithDevice));
+    QCOMPARE(grid.model.addressMarks(1), Marks(Mark::SharedWithDevice));
 }
 
 void TestDeviceGridModel::marksGoWithTheirRows()

@@ -4,12 +4,12 @@
 // Which listed devices ranvo-setup marks: an address another device or this computer
 // uses too, an address outside this computer's networks.
 
-#include "devicemarks.h"
+#include "addressmarks.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace Ranvo;
-using namespace Ranvo::Cli;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,53 +44,66 @@ private Q_SLOTS:
 void TestDeviceMarks::marks_data()
 {
     QTest::addColumn<QList<DeviceAnnouncement>>("devices");
-    QTest::addColumn<QList<DeviceMarks>>("marks");
+    QTest::addColumn<QList<AddressMarks>>("marks");
 
     const Ipv4Octets factory{192, 168, 1, 100};
-    QTest::newRow("nothing listed") << QList<DeviceAnnouncement>{} << QList<DeviceMarks>{};
+    QTest::newRow("nothing listed") << QList<DeviceAnnouncement>{} << QList<AddressMarks>{};
     QTest::newRow("a rack on the factory address, and one set already")
         << QList<DeviceAnnouncement>{device(factory, 1), device({192, 0, 2, 21}, 2), device(factory, 3)}
-        << QList<DeviceMarks>{{true, false, false}, {false, false, true}, {true, false, false}};
+        << QList<AddressMarks>{{true, false, false}, {false, false, true}, {true, false, false}};
     // One device answering twice is not two devices on one address.
     QTest::newRow("the same device heard twice")
         << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1)}
-        << QList<DeviceMarks>{{false, false, true}, {false, false, true}};
+        << QList<AddressMarks>{{false, false, true}, {false, false, true}};
     QTest::newRow("heard twice, and a second device on its address")
         << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1),
                                      device({192, 0, 2, 21}, 2)}
-        << QList<DeviceMarks>{{true, false, true}, {true, false, true}, {true, false, true}};
+        << QList<AddressMarks>{{true, false, true}, {true, false, true}, {true, false, true}};
     QTest::newRow("one MAC announcing two addresses")
         << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 22}, 1)}
-        << QList<DeviceMarks>{{false, false, true}, {false, false, true}};
+        << QList<AddressMarks>{{false, false, true}, {false, false, true}};
     QTest::newRow("this computer's address")
-        << QList<DeviceAnnouncement>{device({192, 0, 2, 1}, 1)} << QList<DeviceMarks>{{false, true, true}};
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 1}, 1)} << QList<AddressMarks>{{false, true, true}};
     QTest::newRow("loopback is ours but not a network of ours")
         << QList<DeviceAnnouncement>{device({127, 0, 0, 1}, 1), device({127, 0, 0, 2}, 2)}
-        << QList<DeviceMarks>{{false, true, false}, {false, false, false}};
+        << QList<AddressMarks>{{false, true, false}, {false, false, false}};
+    QTest::newRow("a device heard twice beside this computer's address")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 1}, 1), device({192, 0, 2, 1}, 1)}
+        << QList<AddressMarks>{{false, true, true}, {false, true, true}};
+    // No device can be at these, whatever it announces; nothing reaches it there.
+    QTest::newRow("our network's address and broadcast")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 0}, 1), device({192, 0, 2, 255}, 2)}
+        << QList<AddressMarks>{{false, false, false, true}, {false, false, false, true}};
+    QTest::newRow("same device, two names")
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1, u"A"_s), device({192, 0, 2, 21}, 1, u"B"_s)}
+        << QList<AddressMarks>{{false, false, true}, {false, false, true}};
 }
 
 void TestDeviceMarks::marks()
 {
     QFETCH(QList<DeviceAnnouncement>, devices);
-    QFETCH(QList<DeviceMarks>, marks);
+    QFETCH(QList<AddressMarks>, marks);
     QCOMPARE(MarkDevices(devices, workstation()), marks);
 }
 
 void TestDeviceMarks::notes_data()
 {
-    QTest::addColumn<DeviceMarks>("marks");
+    QTest::addColumn<AddressMarks>("marks");
     QTest::addColumn<QStringList>("notes");
 
-    QTest::newRow("none") << DeviceMarks{false, false, true} << QStringList{};
-    QTest::newRow("all three") << DeviceMarks{true, true, false}
-                               << QStringList{u"address also used by another device"_s,
-                                              u"address is this computer's own"_s,
-                                              u"not in this computer's networks"_s};
+    QTest::newRow("none") << AddressMarks{false, false, true} << QStringList{};
+    QTest::newRow("all three") << AddressMarks{true, true, false}
+                               << QStringList{u"Address also used by this computer"_s,
+                                              u"Address also used by another device"_s,
+                                              u"Not in this computer's networks"_s};
+    QTest::newRow("network or broadcast")
+        << AddressMarks{false, false, false, true}
+        << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
 }
 
 void TestDeviceMarks::notes()
 {
-    QFETCH(DeviceMarks, marks);
+    QFETCH(AddressMarks, marks);
     QFETCH(QStringList, notes);
     QCOMPARE(MarkNotes(marks), notes);
 }

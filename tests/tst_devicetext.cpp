@@ -3,11 +3,14 @@
 
 #include "tform1.h"
 
+#include "devicetableview.h"
+
 #include "celltooltip.h"
 #include "modalboxcatcher.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPaintDevice>
@@ -41,7 +44,9 @@ public:
     }
 
     QStringList texts() const { return m_engine.texts; }
-    bool drewPixmap() const { return m_engine.pixmaps > 0; }
+    bool drewPixmap() const { return !m_engine.pixmaps.isEmpty(); }
+    // Where pixmaps were drawn, in the painted widget's coordinates.
+    QList<QRectF> pixmapRects() const { return m_engine.pixmaps; }
     QPaintEngine *paintEngine() const override { return &m_engine; }
 
 protected:
@@ -83,15 +88,19 @@ private:
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pixmaps; }
-        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pixmaps; }
+        void drawPixmap(const QRectF &target, const QPixmap &, const QRectF &) override { drew(target); }
+        void drawImage(const QRectF &target, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+        {
+            drew(target);
+        }
+        void drew(const QRectF &target) { pixmaps << state->transform().mapRect(target); }
         void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
         void drawPath(const QPainterPath &) override {}
         void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
         Type type() const override { return User; }
 
         QStringList texts;
-        int pixmaps = 0;
+        QList<QRectF> pixmaps;
     };
 
     QSize m_size;
@@ -118,6 +127,7 @@ private Q_SLOTS:
     void cellAndAccessibleTextsAreLiteral();
     void dialogShowsNameAsWritten();
     void markedAddressShowsBesideItsIcon();
+    void longestTextsShowWhole_data();
     void longestTextsShowWhole();
 
 private:
@@ -308,23 +318,97 @@ void TestDeviceText::markedAddressShowsBesideItsIcon()
     QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"255.255.255.255:65535"_s);
 }
 
+void TestDeviceText::longestTextsShowWhole_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("marked");
+    // The widest text of its column here: the column is no wider than it needs.
+    QTest::addColumn<bool>("widest");
+
+    const int name = DeviceGridModel::NameColumn;
+    const int address = DeviceGridModel::LocationColumn;
+    const int mac = DeviceGridModel::MacColumn;
+    // D is the widest hex digit here though A to D all round to the same advance.
+    QTest::newRow("MAC of D") << mac << u"DD:DD:DD:DD:DD:DD"_s << false << true;
+    QTest::newRow("MAC of C") << mac << u"CC:CC:CC:CC:CC:CC"_s << false << false;
+    QTest::newRow("MAC mixed") << mac << u"0C:DB:CD:BD:0D:BC"_s << false << false;
+    QTest::newRow("longest address, marked") << address << u"255.255.255.255:65535"_s << true << true;
+    QTest::newRow("longest address, no mark") << address << u"255.255.255.254:65535"_s << false << true;
+    QTest::newRow("21-character name") << name << u"Server Room Rack B-12"_s << false << false;
+    QTest::newRow("21-character name, another") << name << u"Warehouse North Dock2"_s << false << false;
+}
+
 void TestDeviceText::longestTextsShowWhole()
 {
-    // The widest address there is, marked (it is shared), and a name of the full 21
-    // characters: the list shows both whole, at whatever font the desktop gives it.
-    const Ipv4Octets widest{255, 255, 255, 255};
-    QVERIFY(list(u"Server Room Rack B-12"_s, widest, 65535).isValid());
-    const QModelIndex second = list(u"Twin"_s, widest, 65535);
-    const QModelIndex name = second.siblingAtColumn(DeviceGridModel::NameColumn).siblingAtRow(0);
-    const QModelIndex address = second.siblingAtColumn(DeviceGridModel::LocationColumn);
-    QVERIFY(address.data(Qt::DecorationRole).isValid());
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, marked);
+    QFETCH(bool, widest);
 
-    for (const auto &[index, text] : {std::pair{name, u"Server Room Rack B-12"_s},
-                                      std::pair{address, u"255.255.255.255:65535"_s}}) {
-        TextRecorder painted(grid()->viewport()->size());
-        grid()->viewport()->render(&painted, QPoint(), QRegion(grid()->visualRect(index)));
-        QCOMPARE(painted.texts().join(u' '), text);
+    // This computer on one network that reaches the unmarked address, whatever the
+    // machine this runs on: the marked one is out of it, and shared as well.
+    auto *model = qobject_cast<DeviceGridModel *>(grid()->model());
+    QVERIFY(model);
+    model->setLocalNetworks(LocalNetworks({{0xFFFFFF01u, 0xFFFFFF00u, false}}));
+    const auto device = [&](const QString &name, const QString &location, quint8 serial) {
+        const QStringList parts = location.split(u':');
+        const QStringList octets = parts.first().split(u'.');
+        return announcement(name,
+                            {quint8(octets[0].toUInt()), quint8(octets[1].toUInt()), quint8(octets[2].toUInt()),
+                             quint8(octets[3].toUInt())},
+                            quint16(parts.last().toUInt()), serial);
+    };
+    QByteArray datagram;
+    if (column == DeviceGridModel::NameColumn)
+        datagram = device(text, u"192.0.2.30:80"_s, 1);
+    else if (column == DeviceGridModel::LocationColumn)
+        datagram = device(u"Device"_s, text, 1);
+    else
+        datagram = BuildAnnouncement({u"Device"_s, {192, 0, 2, 30}, 80, MacFromText(text)});
+    m_form->UDPUDPRead(datagram);
+    if (marked)
+        m_form->UDPUDPRead(device(u"Twin"_s, text, 2));
+    QTRY_VERIFY(grid()->model()->rowCount() >= 1);
+    m_form->selectRow(TForm1::gridRow(0));
+    const QModelIndex cell = grid()->model()->index(0, column);
+    QCOMPARE(cell.data().toString(), text);
+    QCOMPARE(cell.data(Qt::DecorationRole).isValid(), marked);
+
+    // The cell's words as painted, and where pixmaps went.
+    const auto painted = [&] {
+        TextRecorder recorder(grid()->viewport()->size());
+        grid()->viewport()->render(&recorder, QPoint(), QRegion(grid()->visualRect(cell)));
+        return std::pair{recorder.texts().join(u' '), recorder.pixmapRects()};
+    };
+    const auto [shown, pixmaps] = painted();
+    QCOMPARE(shown, text);
+    // A mark sits in the cell's top right corner, not beside the text. (The cell is
+    // painted with its top left corner at 0,0.)
+    if (marked) {
+        const int size = DeviceTableView::CornerMarkSize;
+        const QRectF corner(grid()->visualRect(cell).width() - size, 0, size, size);
+        QCOMPARE(pixmaps, QList<QRectF>{corner});
+    } else {
+        QVERIFY(pixmaps.isEmpty());
     }
+
+    // No column is narrower than designed but where another's texts need the room,
+    // the MAC column never; and one wider than designed is just wide enough: a pixel
+    // less and its widest text is cut.
+    QHeaderView *header = grid()->horizontalHeader();
+    const int designed[] = {179, 113, 123};
+    const int width = header->sectionSize(column);
+    QCOMPARE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), 415);
+    if (column == DeviceGridModel::NameColumn) {
+        QCOMPARE(width, 415 - std::max(designed[1], header->sectionSize(1)) - std::max(designed[2], header->sectionSize(2)));
+        return;
+    }
+    QCOMPARE(width, std::max(designed[column], width));
+    if (width == designed[column] || !widest)
+        return;
+    header->resizeSection(column, width - 1);
+    QCOMPARE_NE(painted().first, text);
 }
 
 QTEST_MAIN(TestDeviceText)

@@ -14,8 +14,10 @@ namespace {
 constexpr uint Wired = 2;
 constexpr uint Wireless = 3;
 
-// "DEVICE BYTES DESTINATION INTERFACE", e.g. "dev FACT 192.0.2.1 2". Devices: dev
+// "DEVICE BYTES DESTINATION INTERFACE [@MS]", e.g. "dev FACT 192.0.2.1 2 @5": an
+// arrival MS milliseconds after the start (0 unless given). Devices: dev
 // (192.0.2.2:9100), other (192.0.2.5:9100), devport (192.0.2.2:9101).
+// "send INTERFACES [@MS]": a request left through that many interfaces.
 struct Arrival
 {
     EchoFilter::Sender sender;
@@ -23,14 +25,22 @@ struct Arrival
     EchoFilter::Path path;
 };
 
+const EchoFilter::Clock::time_point Start{std::chrono::hours(1)};
+
 quint32 ipv4(const QString &text)
 {
     return QHostAddress(text).toIPv4Address();
 }
 
-Arrival parseArrival(const QString &line)
+EchoFilter::Clock::time_point timeOf(QStringList *words)
 {
-    const QStringList words = line.split(u' ');
+    if (words->isEmpty() || !words->constLast().startsWith(u'@'))
+        return Start;
+    return Start + std::chrono::milliseconds(words->takeLast().mid(1).toInt());
+}
+
+Arrival parseArrival(const QStringList &words)
+{
     Q_ASSERT(words.size() == 4);
     static const QHash<QString, EchoFilter::Sender> devices{
         {u"dev"_s, {ipv4(u"192.0.2.2"_s), 9100}},
@@ -41,13 +51,19 @@ Arrival parseArrival(const QString &line)
     return {devices.value(words[0]), words[1].toLatin1(), {ipv4(words[2]), words[3].toUInt()}};
 }
 
-// '+' for each arrival passed on, '-' for each one dropped as a copy.
-QString run(EchoFilter &filter, const QStringList &arrivals)
+// '+' for each arrival passed on, '-' for each one dropped as a copy; nothing for a send.
+QString run(EchoFilter &filter, const QStringList &lines)
 {
     QString verdicts;
-    for (const QString &line : arrivals) {
-        const Arrival arrival = parseArrival(line);
-        verdicts += filter.admit(arrival.sender, arrival.payload, arrival.path) ? u'+' : u'-';
+    for (const QString &line : lines) {
+        QStringList words = line.split(u' ');
+        const EchoFilter::Clock::time_point at = timeOf(&words);
+        if (words[0] == u"send") {
+            filter.noteSend(words[1].toInt(), at);
+            continue;
+        }
+        const Arrival arrival = parseArrival(words);
+        verdicts += filter.admit(arrival.sender, arrival.payload, arrival.path, at) ? u'+' : u'-';
     }
     return verdicts;
 }
@@ -61,8 +77,10 @@ class TestEchoFilter : public QObject
 private Q_SLOTS:
     void passesEachAnswerOnce_data();
     void passesEachAnswerOnce();
-    void inactiveRoundPassesEverything();
-    void newRoundForgetsTheLast();
+    void recognisesCopiesForItsSpan_data();
+    void recognisesCopiesForItsSpan();
+    void passesEverythingWithoutTwoCards_data();
+    void passesEverythingWithoutTwoCards();
     void forgetsTheOldestBeyondItsCapacity();
 };
 
@@ -120,39 +138,81 @@ void TestEchoFilter::passesEachAnswerOnce()
     QFETCH(QString, verdicts);
 
     EchoFilter filter;
-    filter.startRound(true);
-    QVERIFY(filter.isActive());
+    filter.noteSend(2, Start);
+    QVERIFY(filter.isActive(Start));
     QCOMPARE(run(filter, arrivals), verdicts);
 }
 
-void TestEchoFilter::inactiveRoundPassesEverything()
+// A copy lags its original by as long as the second card's path is slower, and the
+// next request may leave before it comes in: it is recognised by time, not by send.
+void TestEchoFilter::recognisesCopiesForItsSpan_data()
 {
-    EchoFilter filter;
-    const QStringList copies{u"dev A 192.0.2.1 2"_s, u"dev A 192.0.2.3 3"_s};
-    QVERIFY(!filter.isActive()); // before the first send
-    QCOMPARE(run(filter, copies), u"++"_s);
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("verdicts");
 
-    filter.startRound(true);
-    filter.startRound(false);
-    QCOMPARE(run(filter, copies), u"++"_s);
-    QCOMPARE(filter.size(), 0);
+    const auto copyAfterTheNextSend = [](int lagMs) {
+        return QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2"_s, u"send 2 @1"_s,
+                           u"dev FACT 192.0.2.3 3 @%1"_s.arg(lagMs)};
+    };
+    for (int lagMs : {0, 5, 200, 900, 1999})
+        QTest::newRow(qPrintable(u"copy %1 ms late, after the next send"_s.arg(lagMs)))
+            << copyAfterTheNextSend(lagMs) << u"+-"_s;
+    QTest::newRow("past the span the same datagram is a new answer")
+        << QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2"_s, u"send 2 @1000"_s, u"dev FACT 192.0.2.3 3 @2001"_s}
+        << u"++"_s;
+    QTest::newRow("one answer to each of two sends, both copied")
+        << QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2 @3"_s, u"dev FACT 192.0.2.3 3 @8"_s, u"send 2 @500"_s,
+                       u"dev FACT 192.0.2.1 2 @503"_s, u"dev FACT 192.0.2.3 3 @508"_s}
+        << u"+-+-"_s;
+    // The first send's answer through the first card was lost: the second card's
+    // copy stands in for it, and the next answer through the first card is taken for
+    // its copy. Each send still has its answer passed, the second one late.
+    QTest::newRow("an original lost, answers to each of two sends")
+        << QStringList{u"send 2"_s, u"dev FACT 192.0.2.3 3 @8"_s, u"send 2 @500"_s, u"dev FACT 192.0.2.1 2 @503"_s,
+                       u"dev FACT 192.0.2.3 3 @508"_s}
+        << u"+-+"_s;
+    QTest::newRow("the last send through one card keeps the span of the one before")
+        << QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2"_s, u"send 1 @1"_s, u"dev FACT 192.0.2.3 3 @900"_s}
+        << u"+-"_s;
 }
 
-void TestEchoFilter::newRoundForgetsTheLast()
+void TestEchoFilter::recognisesCopiesForItsSpan()
 {
-    EchoFilter filter;
-    filter.startRound(true);
-    QCOMPARE(run(filter, {u"dev A 192.0.2.1 2"_s}), u"+"_s);
-    filter.startRound(true);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, verdicts);
+
+    EchoFilter filter(std::chrono::milliseconds(2000));
+    QCOMPARE(run(filter, lines), verdicts);
+}
+
+void TestEchoFilter::passesEverythingWithoutTwoCards_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("verdicts");
+
+    const QStringList copies{u"dev A 192.0.2.1 2 @10"_s, u"dev A 192.0.2.3 3 @15"_s};
+    QTest::newRow("before the first send") << copies << u"++"_s;
+    QTest::newRow("sent through one card") << QStringList{u"send 1"_s} + copies << u"++"_s;
+    QTest::newRow("sent through none") << QStringList{u"send 0"_s} + copies << u"++"_s;
+    QTest::newRow("the span of two cards is over")
+        << QStringList{u"send 2 @-3000"_s, u"dev A 192.0.2.1 2 @-2990"_s, u"send 1"_s} + copies << u"+++"_s;
+}
+
+void TestEchoFilter::passesEverythingWithoutTwoCards()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, verdicts);
+
+    EchoFilter filter(std::chrono::milliseconds(2000));
+    QCOMPARE(run(filter, lines), verdicts);
+    QVERIFY(!filter.isActive(Start + std::chrono::milliseconds(20)));
     QCOMPARE(filter.size(), 0);
-    // The same answer to the next request is a new answer.
-    QCOMPARE(run(filter, {u"dev A 192.0.2.3 3"_s, u"dev A 192.0.2.1 2"_s}), u"+-"_s);
 }
 
 void TestEchoFilter::forgetsTheOldestBeyondItsCapacity()
 {
-    EchoFilter filter(2);
-    filter.startRound(true);
+    EchoFilter filter(EchoFilter::DefaultSpan, 2);
+    filter.noteSend(2, Start);
     QCOMPARE(run(filter, {u"dev A 192.0.2.1 2"_s, u"dev B 192.0.2.1 2"_s, u"dev C 192.0.2.1 2"_s}), u"+++"_s);
     QCOMPARE(filter.size(), 2);
     // C and B are still known; A, the oldest, was forgotten and its copy passes.
@@ -161,7 +221,7 @@ void TestEchoFilter::forgetsTheOldestBeyondItsCapacity()
 
     // A flood of distinct datagrams keeps the record at its capacity.
     for (int i = 0; i < 1000; ++i)
-        filter.admit({quint32(i), 9100}, QByteArray::number(i), {1, 1});
+        filter.admit({quint32(i), 9100}, QByteArray::number(i), {1, 1}, Start);
     QCOMPARE(filter.size(), 2);
 }
 

@@ -116,6 +116,8 @@ private slots:
     void userKeys();
     void contextMenuPasteFillsAllFields();
     void overflowCorrectedWhenLeft();
+    void tabLeavesTheControlAsAWhole_data();
+    void tabLeavesTheControlAsAWhole();
     void enterAndExitOnlyAtTheControlsEdge();
 };
 
@@ -245,8 +247,9 @@ void TestKvIPAddress::namesForTestsAndAccessibility()
         QLineEdit *edit = field(control, n);
         QVERIFY(edit);
         QCOMPARE(edit->accessibleName(), QStringLiteral("Octet %1 of 4").arg(n));
+        // The control is the tab stop, not its fields.
+        QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
     }
-    QCOMPARE(control.focusProxy(), field(control, 1));
 }
 
 void TestKvIPAddress::userKeys_data()
@@ -392,6 +395,55 @@ void TestKvIPAddress::overflowCorrectedWhenLeft()
     QCOMPARE(first->text(), u"255"_s);
 }
 
+void TestKvIPAddress::tabLeavesTheControlAsAWhole_data()
+{
+    QTest::addColumn<QTestEventList>("moves");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("next");
+
+    // Each way the user gets about inside the control, then Tab or Shift+Tab.
+    QTestEventList dots = typed("10.1.");
+    QTestEventList digits = typed("192168001");
+    QTestEventList arrows = typed("12");
+    arrows.addKeyClick(Qt::Key_Right);
+    arrows.addKeyClick(Qt::Key_Right);
+    QTestEventList backspace = typed("1.2.3.");
+    backspace.addKeyClick(Qt::Key_Backspace);
+    const std::pair<const char *, QTestEventList> moves[] = {
+        {"first field", {}},
+        {"third field after dots", dots},
+        {"fourth field after three digits each", digits},
+        {"second field by the arrow keys", arrows},
+        {"third field by Backspace", backspace},
+    };
+    for (const auto &[where, events] : moves) {
+        QTest::addRow("Tab from the %s", where) << events << Qt::KeyboardModifiers() << u"after"_s;
+        QTest::addRow("Shift+Tab from the %s", where) << events << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                                       << u"before"_s;
+    }
+}
+
+void TestKvIPAddress::tabLeavesTheControlAsAWhole()
+{
+    QFETCH(QTestEventList, moves);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, next);
+
+    Window w;
+    QVERIFY(w.showActive());
+    w.control->ClearAddress();
+    w.before->setFocus();
+    QTRY_VERIFY(w.before->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), field(*w.control, 1));
+    for (QTestEvent *event : std::as_const(moves))
+        event->simulate(QApplication::focusWidget());
+    QVERIFY(w.control->isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+    QCOMPARE(QApplication::focusWidget()->objectName(), next);
+}
+
 void TestKvIPAddress::enterAndExitOnlyAtTheControlsEdge()
 {
     Window w;
@@ -404,26 +456,33 @@ void TestKvIPAddress::enterAndExitOnlyAtTheControlsEdge()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
         return QApplication::focusWidget();
     };
+    const auto type = [](const char *keys) {
+        for (const char *key = keys; *key; ++key)
+            QTest::keyClick(QApplication::focusWidget(), *key);
+        return QApplication::focusWidget();
+    };
 
     QCOMPARE(tab(), field(*w.control, 1));
     QCOMPARE(enters.count(), 1);
-    QCOMPARE(tab(), field(*w.control, 2));
-    QCOMPARE(tab(), field(*w.control, 3));
-    QCOMPARE(tab(), field(*w.control, 4));
+    // Moving between the fields is not leaving the control.
+    QCOMPARE(type("1.2.3."), field(*w.control, 4));
     QCOMPARE(enters.count(), 1);
     QCOMPARE(exits.count(), 0);
 
-    QCOMPARE(tab(), w.after); // out of the last field, not round inside the control
+    QCOMPARE(tab(), w.after);
     QCOMPARE(exits.count(), 1);
-    QCOMPARE(tab(Qt::ShiftModifier), field(*w.control, 4));
+    // Back in, at the first field, whichever way the control is entered.
+    QCOMPARE(tab(Qt::ShiftModifier), field(*w.control, 1));
     QCOMPARE(enters.count(), 2);
-    QCOMPARE(tab(Qt::ShiftModifier), field(*w.control, 3));
-    field(*w.control, 1)->setFocus();
-    QCOMPARE(enters.count(), 2);
-    QCOMPARE(exits.count(), 1);
+    QCOMPARE(tab(Qt::ShiftModifier), w.before);
+    QCOMPARE(exits.count(), 2);
+    QCOMPARE(tab(), field(*w.control, 1));
+    field(*w.control, 3)->setFocus();
+    QCOMPARE(enters.count(), 3);
+    QCOMPARE(exits.count(), 2);
 
     w.before->setFocus();
-    QCOMPARE(exits.count(), 2);
+    QCOMPARE(exits.count(), 3);
 }
 
 QTEST_MAIN(TestKvIPAddress)

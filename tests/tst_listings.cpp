@@ -21,10 +21,10 @@ const DeviceAnnouncement Lab{u"Lab, \"East\""_s, {10, 1, 2, 3}, 8080, {0x0A, 0x0
 const DeviceAnnouncement Hostile{u"Caf\u00e9\u001b[2J\u009b"_s, {192, 0, 2, 77}, 80, {0x02, 0, 0, 0, 0, 0x01}};
 const DeviceAnnouncement Plain{u"RV-7"_s, {192, 0, 2, 78}, 443, {0x02, 0, 0, 0, 0, 0x02}};
 
-const DeviceMarks Clear{false, false, true};
-const DeviceMarks Elsewhere{false, false, false};
-const DeviceMarks Shared{true, false, true};
-const DeviceMarks Own{false, true, true};
+const AddressMarks Clear{false, false, true};
+const AddressMarks Elsewhere{false, false, false};
+const AddressMarks Shared{true, false, true};
+const AddressMarks Own{false, true, true};
 
 const PlanEntry Entry{{0x02, 0, 0, 0, 0, 0x01}, {10, 0, 0, 7}};
 
@@ -58,30 +58,30 @@ private Q_SLOTS:
 void TestListings::discoverTable_data()
 {
     QTest::addColumn<QList<DeviceAnnouncement>>("devices");
-    QTest::addColumn<QList<DeviceMarks>>("marks");
+    QTest::addColumn<QList<AddressMarks>>("marks");
     QTest::addColumn<QString>("table");
 
     // With nothing to note, the table is the three columns it always was.
-    QTest::newRow("no notes") << QList<DeviceAnnouncement>{Lab, Plain} << QList<DeviceMarks>{Clear, Clear}
+    QTest::newRow("no notes") << QList<DeviceAnnouncement>{Lab, Plain} << QList<AddressMarks>{Clear, Clear}
                               << u"Name         IP Address      Mac Address\n"
                                  u"Lab, \"East\"  10.1.2.3:8080   0A:0B:0C:0D:0E:0F\n"
                                  u"RV-7         192.0.2.78:443  02:00:00:00:00:02\n"_s;
     // Escaped names are measured as printed; a row without notes ends at its MAC.
     QTest::newRow("notes and an escaped name")
-        << QList<DeviceAnnouncement>{Hostile, Lab, Plain, Plain} << QList<DeviceMarks>{Own, Elsewhere, Clear, Shared}
+        << QList<DeviceAnnouncement>{Hostile, Lab, Plain, Plain} << QList<AddressMarks>{Own, Elsewhere, Clear, Shared}
         << u"Name             IP Address      Mac Address        Notes\n"
-           u"Caf\u00e9\\x1b[2J\\x9b  192.0.2.77:80   02:00:00:00:00:01  address is this computer's own\n"
-           u"Lab, \"East\"      10.1.2.3:8080   0A:0B:0C:0D:0E:0F  not in this computer's networks\n"
+           u"Caf\u00e9\\x1b[2J\\x9b  192.0.2.77:80   02:00:00:00:00:01  Address also used by this computer\n"
+           u"Lab, \"East\"      10.1.2.3:8080   0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
            u"RV-7             192.0.2.78:443  02:00:00:00:00:02\n"
-           u"RV-7             192.0.2.78:443  02:00:00:00:00:02  address also used by another device\n"_s;
-    QTest::newRow("nothing found") << QList<DeviceAnnouncement>{} << QList<DeviceMarks>{}
+           u"RV-7             192.0.2.78:443  02:00:00:00:00:02  Address also used by another device\n"_s;
+    QTest::newRow("nothing found") << QList<DeviceAnnouncement>{} << QList<AddressMarks>{}
                                    << u"Name  IP Address  Mac Address\n"_s;
 }
 
 void TestListings::discoverTable()
 {
     QFETCH(QList<DeviceAnnouncement>, devices);
-    QFETCH(QList<DeviceMarks>, marks);
+    QFETCH(QList<AddressMarks>, marks);
     QFETCH(QString, table);
     QCOMPARE(QString::fromUtf8(Listing(ListingFormat::Table, devices, marks)), table);
 }
@@ -140,7 +140,7 @@ void TestListings::watchLines()
     QCOMPARE(QString::fromUtf8(WatchHeader(ListingFormat::Table) + WatchEventLine(ListingFormat::Table, appeared, time)
                                + WatchEventLine(ListingFormat::Table, gone, time)),
              u"Time                       Event     Name                   IP Address             Mac Address        Notes\n"
-             u"2026-12-14T10:15:02+01:00  appeared  Caf\u00e9\\x1b[2J\\x9b        192.0.2.77:80          02:00:00:00:00:01  address also used by another device\n"
+             u"2026-12-14T10:15:02+01:00  appeared  Caf\u00e9\\x1b[2J\\x9b        192.0.2.77:80          02:00:00:00:00:01  Address also used by another device\n"
              u"2026-12-14T10:15:02+01:00  gone      RV-7                   192.0.2.78:443         02:00:00:00:00:02\n"_s);
 
     QCOMPARE(QString::fromUtf8(WatchHeader(ListingFormat::Csv) + WatchEventLine(ListingFormat::Csv, appeared, time)),
@@ -168,20 +168,26 @@ void TestListings::planLines_data()
     QTest::newRow("table") << ListingFormat::Table << false
                            << u"Mac Address        IP Address       Result\n"
                               u"02:00:00:00:00:01  10.0.0.7         acknowledged\n"
-                              u"02:00:00:00:00:01  10.0.0.7         no acknowledgement\n"_s;
+                              u"02:00:00:00:00:01  10.0.0.7         no acknowledgement\n"
+                              u"02:00:00:00:00:01  10.0.0.7         interrupted\n"
+                              u"02:00:00:00:00:01  10.0.0.7         not sent\n"_s;
     QTest::newRow("table, dry run") << ListingFormat::Table << true
                                     << u"Mac Address        IP Address       Datagram\n"
                                        u"02:00:00:00:00:01  10.0.0.7         1b 49 50 20 20 1b 02 00 00 00 00 01 0a 00 00 07\n"_s;
     QTest::newRow("csv") << ListingFormat::Csv << false
                          << u"mac,address,result\n"
                             u"02:00:00:00:00:01,10.0.0.7,acknowledged\n"
-                            u"02:00:00:00:00:01,10.0.0.7,no acknowledgement\n"_s;
+                            u"02:00:00:00:00:01,10.0.0.7,no acknowledgement\n"
+                            u"02:00:00:00:00:01,10.0.0.7,interrupted\n"
+                            u"02:00:00:00:00:01,10.0.0.7,not sent\n"_s;
     QTest::newRow("csv, dry run") << ListingFormat::Csv << true
                                   << u"mac,address,datagram\n"
                                      u"02:00:00:00:00:01,10.0.0.7,1b495020201b0200000000010a000007\n"_s;
     QTest::newRow("json") << ListingFormat::Json << false
                           << u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"acknowledged\"}\n"
-                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"_s;
+                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
+                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"interrupted\"}\n"
+                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"not sent\"}\n"_s;
     QTest::newRow("json, dry run")
         << ListingFormat::Json << true
         << u"{\"address\":\"10.0.0.7\",\"datagram\":\"1b495020201b0200000000010a000007\",\"mac\":\"02:00:00:00:00:01\"}\n"_s;
@@ -197,8 +203,9 @@ void TestListings::planLines()
     if (dryRun) {
         printed += PlanDryRunLine(format, Entry);
     } else {
-        printed += PlanResultLine(format, Entry, true);
-        printed += PlanResultLine(format, Entry, false);
+        for (const PlanResult result : {PlanResult::Acknowledged, PlanResult::NoAcknowledgement,
+                                        PlanResult::Interrupted, PlanResult::NotSent})
+            printed += PlanResultLine(format, Entry, result);
     }
     QCOMPARE(QString::fromUtf8(printed), expected);
 }

@@ -38,8 +38,19 @@ void TestOutputText::printableText_data()
         << QString(u"a\u0000b\tc\rd\ne\u001f"_s) << u"a\\x00b\\x09c\\x0dd\\x0ae\\x1f"_s;
     QTest::newRow("DEL") << u"x\u007f"_s << u"x\\x7f"_s;
     QTest::newRow("C1 from first to last") << u"\u0080\u009b\u009f"_s << u"\\x80\\x9b\\x9f"_s;
-    QTest::newRow("Latin-1 letters and the first characters after C1")
-        << u"Caf\u00e9 \u00a0\u00ad\u00ff"_s << u"Caf\u00e9 \u00a0\u00ad\u00ff"_s;
+    QTest::newRow("Latin-1 letters, and the blank and soft hyphen that cannot be seen")
+        << u"Caf\u00e9 \u00a0\u00ad\u00ff"_s << u"Caf\u00e9 \\u00a0\\u00ad\u00ff"_s;
+    // As pasted from web pages and joined files: each would make a MAC or an
+    // address invalid without a visible reason.
+    QTest::newRow("zero-width space") << u"02:00\u200b:00"_s << u"02:00\\u200b:00"_s;
+    QTest::newRow("byte order mark") << u"\ufeff02:00"_s << u"\\ufeff02:00"_s;
+    QTest::newRow("no-break space") << u"192.0.2\u00a0.1"_s << u"192.0.2\\u00a0.1"_s;
+    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c"_s << u"a\\u2028b\\u2029c"_s;
+    QTest::newRow("direction override and word joiner") << u"\u202eab\u2060"_s << u"\\u202eab\\u2060"_s;
+    QTest::newRow("en space and ideographic space") << u"a\u2002b\u3000c"_s << u"a\\u2002b\\u3000c"_s;
+    QTest::newRow("a tag character beyond U+FFFF") << u"x\U000E0041"_s << u"x\\U000e0041"_s;
+    QTest::newRow("a lone surrogate") << QString(u"x"_s + QChar(0xD800)) << u"x\\ud800"_s;
+    QTest::newRow("letters beyond U+FFFF stay") << u"\U0001F600 \u4e2d"_s << u"\U0001F600 \u4e2d"_s;
     // A terminal shows markup as the text it is.
     QTest::newRow("markup") << u"<b>RV</b>&amp;<!--"_s << u"<b>RV</b>&amp;<!--"_s;
     QTest::newRow("a backslash stays one") << u"C:\\x1b"_s << u"C:\\x1b"_s;

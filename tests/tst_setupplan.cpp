@@ -6,6 +6,7 @@
 
 #include "setupplan.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace Ranvo;
@@ -20,6 +21,7 @@ LocalNetworks workstation()
     return LocalNetworks({
         {PackedAddress({127, 0, 0, 1}), PackedAddress({255, 0, 0, 0}), true},
         {PackedAddress({192, 0, 2, 1}), PackedAddress({255, 255, 255, 0}), false},
+        {PackedAddress({198, 51, 100, 1}), PackedAddress({255, 255, 255, 128}), false},
     });
 }
 
@@ -30,7 +32,12 @@ MacAddress mac(quint8 last)
 
 const QString BadMacHint = u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
 const QString BadAddressHint = u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
-const QString UnassignableHint = u"\": a device cannot take 0.0.0.0 or an address starting with 255"_s;
+const QString Unusable = u"\": no device can use it; "_s;
+const QString ThisNetworkHint = Unusable + u"0.0.0.0/8 means \"this network\" and is no device's address"_s;
+const QString LoopbackHint = Unusable + u"127.0.0.0/8 is loopback, inside every computer"_s;
+const QString MulticastHint = Unusable + u"224.0.0.0/4 is for multicast groups, not for a device"_s;
+const QString ReservedHint = Unusable + u"240.0.0.0/4 is reserved, and 255.255.255.255 is the broadcast address"_s;
+const QString EdgeHint = Unusable + u"it is the network or broadcast address of one of this computer's networks"_s;
 
 } // namespace
 
@@ -45,6 +52,8 @@ private Q_SLOTS:
     void refusesPlan();
     void sequential_data();
     void sequential();
+    void decode_data();
+    void decode();
 };
 
 void TestSetupPlan::acceptsPlan_data()
@@ -56,6 +65,10 @@ void TestSetupPlan::acceptsPlan_data()
     QTest::newRow("bare lines") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
     QTest::newRow("no line feed at the end") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22"_s
                                              << two;
+    QTest::newRow("CR line ends") << u"mac,address\r02:00:00:00:00:01,192.0.2.21\r02:00:00:00:00:02,192.0.2.22\r"_s
+                                  << two;
+    QTest::newRow("LF, CRLF and CR in one file")
+        << u"mac,address\r\n02:00:00:00:00:01,192.0.2.21\r02:00:00:00:00:02,192.0.2.22\n"_s << two;
     QTest::newRow("header, comments, blank lines, CRLF")
         << u"MAC,Address\r\n# rack 3, top to bottom\r\n\r\n  # indented comment\r\n"
            u"02:00:00:00:00:01,192.0.2.21\r\n   \r\n02:00:00:00:00:02,192.0.2.22\r\n"_s
@@ -68,9 +81,9 @@ void TestSetupPlan::acceptsPlan_data()
         << u"\ufeffmac,address\n02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
     QTest::newRow("lower-case MAC")
         << u"0a:0b:0c:0d:0e:0f,10.0.0.7\n"_s << QList<PlanEntry>{{{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {10, 0, 0, 7}}};
-    QTest::newRow("edges of what a device can take")
-        << u"02:00:00:00:00:01,0.0.0.1\n02:00:00:00:00:02,254.255.255.255\n"_s
-        << QList<PlanEntry>{{mac(1), {0, 0, 0, 1}}, {mac(2), {254, 255, 255, 255}}};
+    QTest::newRow("edges of what a device can use")
+        << u"02:00:00:00:00:01,1.0.0.0\n02:00:00:00:00:02,223.255.255.255\n02:00:00:00:00:03,192.0.2.254\n"_s
+        << QList<PlanEntry>{{mac(1), {1, 0, 0, 0}}, {mac(2), {223, 255, 255, 255}}, {mac(3), {192, 0, 2, 254}}};
 }
 
 void TestSetupPlan::acceptsPlan()
@@ -97,11 +110,23 @@ void TestSetupPlan::refusesPlan_data()
     QTest::newRow("this computer's addresses, loopback too")
         << u"02:00:00:00:00:01,192.0.2.1\n02:00:00:00:00:02,127.0.0.1\n02:00:00:00:00:03,192.0.2.2\n"_s
         << QStringList{u"plan.csv:1: 192.0.2.1 is an address of this computer"_s,
-                       u"plan.csv:2: 127.0.0.1 is an address of this computer"_s};
-    QTest::newRow("addresses no device can take")
-        << u"02:00:00:00:00:01,0.0.0.0\n02:00:00:00:00:02,255.0.0.1\n"_s
-        << QStringList{u"plan.csv:1: invalid IP address \"0.0.0.0"_s + UnassignableHint,
-                       u"plan.csv:2: invalid IP address \"255.0.0.1"_s + UnassignableHint};
+                       u"plan.csv:2: invalid IP address \"127.0.0.1"_s + LoopbackHint};
+    QTest::newRow("addresses no device can use")
+        << u"02:00:00:00:00:01,0.0.0.0\n02:00:00:00:00:02,255.0.0.1\n02:00:00:00:00:03,0.1.2.3\n"
+           u"02:00:00:00:00:04,127.0.0.9\n02:00:00:00:00:05,224.0.0.1\n02:00:00:00:00:06,239.255.255.255\n"
+           u"02:00:00:00:00:07,240.0.0.1\n02:00:00:00:00:08,255.255.255.255\n"
+           u"02:00:00:00:00:09,192.0.2.0\n02:00:00:00:00:0A,192.0.2.255\n02:00:00:00:00:0B,198.51.100.127\n"_s
+        << QStringList{u"plan.csv:1: invalid IP address \"0.0.0.0"_s + ThisNetworkHint,
+                       u"plan.csv:2: invalid IP address \"255.0.0.1"_s + ReservedHint,
+                       u"plan.csv:3: invalid IP address \"0.1.2.3"_s + ThisNetworkHint,
+                       u"plan.csv:4: invalid IP address \"127.0.0.9"_s + LoopbackHint,
+                       u"plan.csv:5: invalid IP address \"224.0.0.1"_s + MulticastHint,
+                       u"plan.csv:6: invalid IP address \"239.255.255.255"_s + MulticastHint,
+                       u"plan.csv:7: invalid IP address \"240.0.0.1"_s + ReservedHint,
+                       u"plan.csv:8: invalid IP address \"255.255.255.255"_s + ReservedHint,
+                       u"plan.csv:9: invalid IP address \"192.0.2.0"_s + EdgeHint,
+                       u"plan.csv:10: invalid IP address \"192.0.2.255"_s + EdgeHint,
+                       u"plan.csv:11: invalid IP address \"198.51.100.127"_s + EdgeHint};
     QTest::newRow("malformed fields, each reported")
         << u"02:00:00:00:00,10.0.0.1\n02:00:00:00:00:02,10.0.0\n02:00:00:00:00:03,10.00.0.3\nzz,10.0.0.256\n"_s
         << QStringList{u"plan.csv:1: invalid MAC address \"02:00:00:00:00"_s + BadMacHint,
@@ -126,6 +151,15 @@ void TestSetupPlan::refusesPlan_data()
     QTest::newRow("control characters in a field")
         << u"\u001b[2J02:00:00:00:00:01,10.0.0.1\n"_s
         << QStringList{u"plan.csv:1: invalid MAC address \"\\x1b[2J02:00:00:00:00:01"_s + BadMacHint};
+    // Pasted from a web page, or two files joined: what spoils the field is shown.
+    QTest::newRow("zero-width space, byte order mark and no-break space inside fields")
+        << u"02:00:00:00:00:01\u200b,10.0.0.1\n\ufeff02:00:00:00:00:02,10.0.0.2\n02:00:00:00:00:03,10.0.\u00a00.3\n"_s
+        << QStringList{u"plan.csv:1: invalid MAC address \"02:00:00:00:00:01\\u200b"_s + BadMacHint,
+                       u"plan.csv:2: invalid MAC address \"\\ufeff02:00:00:00:00:02"_s + BadMacHint,
+                       u"plan.csv:3: invalid IP address \"10.0.\\u00a00.3"_s + BadAddressHint};
+    QTest::newRow("line numbers after CR line ends")
+        << u"02:00:00:00:00:01,10.0.0.1\r\r02:00:00:00:00:01,10.0.0.2\r"_s
+        << QStringList{u"plan.csv:3: duplicate MAC 02:00:00:00:00:01 (first on line 1)"_s};
     QTest::newRow("empty file") << QString() << QStringList{u"plan.csv: the plan names no device"_s};
     QTest::newRow("only a header and comments")
         << u"\ufeffmac,address\r\n# nothing yet\r\n"_s << QStringList{u"plan.csv: the plan names no device"_s};
@@ -165,9 +199,18 @@ void TestSetupPlan::sequential_data()
         << QStringList{u"--first: 10.0.0.253 leaves room for 2 devices up to 10.0.0.254, not 3"_s};
     QTest::newRow("starting at .255") << u"10.0.0.255"_s << QStringList{one} << QList<PlanEntry>{}
                                       << QStringList{u"--first: 10.0.0.255 leaves room for 0 devices up to 10.0.0.254, not 1"_s};
-    QTest::newRow("the run crosses this computer's address")
-        << u"192.0.2.0"_s << QStringList{one, two, three} << QList<PlanEntry>{}
-        << QStringList{u"MAC 2: 192.0.2.1 is an address of this computer"_s};
+    QTest::newRow("the run starts on this computer's address")
+        << u"192.0.2.1"_s << QStringList{one, two, three} << QList<PlanEntry>{}
+        << QStringList{u"MAC 1: 192.0.2.1 is an address of this computer"_s};
+    QTest::newRow("first is this computer's network address")
+        << u"192.0.2.0"_s << QStringList{one, two} << QList<PlanEntry>{}
+        << QStringList{u"--first: invalid IP address \"192.0.2.0"_s + EdgeHint};
+    QTest::newRow("the run crosses a broadcast address")
+        << u"198.51.100.126"_s << QStringList{one, two, three} << QList<PlanEntry>{}
+        << QStringList{u"MAC 2: invalid IP address \"198.51.100.127"_s + EdgeHint};
+    QTest::newRow("room for one device")
+        << u"10.0.0.254"_s << QStringList{one, two} << QList<PlanEntry>{}
+        << QStringList{u"--first: 10.0.0.254 leaves room for 1 device up to 10.0.0.254, not 2"_s};
     QTest::newRow("duplicate and malformed MACs")
         << u"10.0.0.1"_s << QStringList{one, u"02:00:00:00:00:1"_s, u"02-00-00-00-00-01"_s} << QList<PlanEntry>{}
         << QStringList{u"MAC 2: invalid MAC address \"02:00:00:00:00:1"_s + BadMacHint,
@@ -176,7 +219,10 @@ void TestSetupPlan::sequential_data()
                                              << QStringList{u"--first: invalid IP address \"10.0.0"_s + BadAddressHint};
     QTest::newRow("first address no device can take")
         << u"0.0.0.0"_s << QStringList{one} << QList<PlanEntry>{}
-        << QStringList{u"--first: invalid IP address \"0.0.0.0"_s + UnassignableHint};
+        << QStringList{u"--first: invalid IP address \"0.0.0.0"_s + ThisNetworkHint};
+    QTest::newRow("first address multicast")
+        << u"224.0.0.1"_s << QStringList{one} << QList<PlanEntry>{}
+        << QStringList{u"--first: invalid IP address \"224.0.0.1"_s + MulticastHint};
 }
 
 void TestSetupPlan::sequential()
@@ -189,6 +235,40 @@ void TestSetupPlan::sequential()
     const SetupPlan plan = SequentialPlan(first, macs, workstation());
     QCOMPARE(plan.errors, errors);
     QCOMPARE(plan.entries, entries);
+}
+
+void TestSetupPlan::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+
+    const QString line = u"mac,address\r\n02:00:00:00:00:01,10.0.0.1\r\n"_s;
+    const auto utf16 = [&line](QStringConverter::Encoding encoding, QStringConverter::Flags flags) {
+        QStringEncoder encoder(encoding, flags);
+        const QByteArray bytes = encoder.encode(line);
+        return bytes;
+    };
+    QTest::newRow("UTF-8") << line.toUtf8() << true;
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF" + line.toUtf8()) << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("UTF-16, little-endian, with its mark")
+        << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom) << false;
+    QTest::newRow("UTF-16, big-endian, with its mark")
+        << utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom) << false;
+    QTest::newRow("UTF-16 without a mark") << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Default) << false;
+}
+
+void TestSetupPlan::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+
+    QString error;
+    const std::optional<QString> text = DecodePlan(bytes, u"plan.csv"_s, &error);
+    QCOMPARE(text.has_value(), read);
+    QCOMPARE(error, read ? QString() : u"plan.csv is UTF-16; save it as UTF-8 CSV"_s);
+    if (read && !bytes.isEmpty())
+        QCOMPARE(ParsePlan(*text, u"plan.csv"_s, workstation()).entries, (QList<PlanEntry>{{mac(1), {10, 0, 0, 1}}}));
 }
 
 QTEST_APPLESS_MAIN(TestSetupPlan)

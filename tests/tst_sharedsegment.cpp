@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,11 @@ constexpr int QuietMs = 300;
 const QString DevDevice = u"Dev,10.1.2.3,80,02:00:00:00:00:01"_s;
 const QString TwoDevice = u"Two,10.1.2.4,8080,02:00:00:00:00:02"_s;
 // Both devices are outside the test segment, so neither is reachable from here.
+// Takes no command: whatever acknowledgement arrives while it is addressed is another's.
+const QString DeafDevice = u"Deaf,10.1.2.5,80,02:00:00:00:00:03,never"_s;
+const QString DefaultsSet = u"Factory Defaults Set Successfully"_s;
+const QString DefaultsFailed =
+    u"Failed to set Factory Defaults\nFactory Defaults must be set within 2 minutes of Ranvo powering up"_s;
 const QString DevCsv = u"Dev,10.1.2.3,80,02:00:00:00:00:01,false,false"_s;
 const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02,false,false"_s;
 
@@ -65,6 +71,12 @@ QStringList simulatorArguments(const QStringList &devices)
     for (const QString &device : devices)
         arguments << u"--device"_s << device;
     return arguments;
+}
+
+// The device answers through the second card this much later than through the first.
+QStringList laggingSecondCard(int lagMs)
+{
+    return {u"--lag"_s, qEnvironmentVariable("RANVO_SECOND_CARD_ADDRESS") + u',' + QString::number(lagMs)};
 }
 
 QStringList listedNames(const TForm1 &form)
@@ -113,6 +125,11 @@ private Q_SLOTS:
     void cliCommandSucceedsOnce_data();
     void cliCommandSucceedsOnce();
     void traceTellsWhyTheCopyWasDropped();
+
+    void lateCopyIsNotTheNextDevicesAcknowledgement_data();
+    void lateCopyIsNotTheNextDevicesAcknowledgement();
+    void cliLateCopyIsNotTheNextDevicesAcknowledgement_data();
+    void cliLateCopyIsNotTheNextDevicesAcknowledgement();
 };
 
 void TestSharedSegment::initTestCase()
@@ -279,6 +296,74 @@ void TestSharedSegment::traceTellsWhyTheCopyWasDropped()
     QVERIFY2(dropped[0].contains(u" to "_s + otherCard + u" on "_s), qPrintable(dropped[0]));
     QVERIFY2(dropped[0].contains(u"the same datagram from the same sender came in through another"_s),
              qPrintable(dropped[0]));
+}
+
+// The copy of an acknowledgement through the slower card comes in after the next
+// command has left, while the window waits for a device that takes no command.
+void TestSharedSegment::lateCopyIsNotTheNextDevicesAcknowledgement_data()
+{
+    QTest::addColumn<int>("lagMs");
+
+    for (int lagMs : {0, 5, 200, 900})
+        QTest::newRow(qPrintable(u"%1 ms"_s.arg(lagMs))) << lagMs;
+}
+
+void TestSharedSegment::lateCopyIsNotTheNextDevicesAcknowledgement()
+{
+    QFETCH(int, lagMs);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({DevDevice, DeafDevice}) + laggingSecondCard(lagMs)),
+             qPrintable(simulator.errorString()));
+    TForm1 form;
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QTRY_COMPARE(listedNames(form), (QStringList{u"Dev"_s, u"Deaf"_s}));
+
+    ModalBoxCatcher boxes;
+    form.selectRow(1);
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+    QTRY_COMPARE(boxes.count(), 1);
+    form.selectRow(2);
+    QTest::mouseClick(form.findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+
+    // The deaf device's second runs out; nothing else may come in its place.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 2, 5000);
+    QTest::qWait(QuietMs);
+    QCOMPARE(boxes.texts(), (QStringList{DefaultsSet, DefaultsFailed}));
+    QCOMPARE(form.cellText(1, DeviceGridModel::NameColumn), u"* Dev"_s);
+    QCOMPARE(form.cellText(2, DeviceGridModel::NameColumn), u"Deaf"_s);
+    QCOMPARE(listedNames(form), (QStringList{u"* Dev"_s, u"Deaf"_s}));
+}
+
+void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement_data()
+{
+    lateCopyIsNotTheNextDevicesAcknowledgement_data();
+}
+
+// apply sends the next device its address as soon as the first acknowledgement is in.
+void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement()
+{
+    QFETCH(int, lagMs);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({DevDevice}) + laggingSecondCard(lagMs)),
+             qPrintable(simulator.errorString()));
+    QTemporaryFile plan;
+    QVERIFY(plan.open());
+    plan.write("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n");
+    plan.close();
+
+    const CliResult result = runCli({u"apply"_s, plan.fileName(), u"--format"_s, u"csv"_s});
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, u"mac,address,result\n"
+                         u"02:00:00:00:00:01,10.1.2.30,acknowledged\n"
+                         u"02:00:00:00:00:09,10.1.2.31,no acknowledgement\n"_s);
+    QCOMPARE(result.exitCode, 1);
+    // Both commands went out through both cards.
+    QVERIFY(simulator.waitForReceived(4));
+    QCOMPARE(sendersOf(simulator, 16).size(), 4);
 }
 
 QTEST_MAIN(TestSharedSegment)

@@ -72,6 +72,9 @@ private slots:
     void playsDevices();
     void powerWindow_data();
     void powerWindow();
+    void loss_data();
+    void loss();
+    void answerLag();
     void refusesOptions_data();
     void refusesOptions();
     void inputLines_data();
@@ -155,6 +158,45 @@ void TestSimulatorOptions::powerWindow()
     QVERIFY(options->powerWindow == expected);
 }
 
+void TestSimulatorOptions::loss_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<quint32>("seed");
+
+    QTest::newRow("none unless given") << QStringList{} << 0 << quint32(1);
+    QTest::newRow("a busy wireless segment") << QStringList{u"--loss"_s, u"15"_s, u"--loss-seed"_s, u"7"_s} << 15
+                                             << quint32(7);
+    QTest::newRow("everything, largest seed") << QStringList{u"--loss=100"_s, u"--loss-seed=4294967295"_s} << 100
+                                              << quint32(4294967295u);
+}
+
+void TestSimulatorOptions::loss()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, percent);
+    QFETCH(quint32, seed);
+
+    QString error;
+    const std::optional<SimulatorOptions> options = readOptions(arguments, &error);
+
+    QVERIFY2(options, qPrintable(error));
+    QCOMPARE(options->lossPercent, percent);
+    QCOMPARE(options->lossSeed, seed);
+}
+
+void TestSimulatorOptions::answerLag()
+{
+    QString error;
+    std::optional<SimulatorOptions> options = readOptions({}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(!options->lag);
+
+    options = readOptions({u"--lag"_s, u"192.0.2.3,9999"_s}, &error);
+    QVERIFY2(options, qPrintable(error));
+    QVERIFY(options->lag == (Ranvo::Simulator::AnswerLag{{192, 0, 2, 3}, 9999ms}));
+}
+
 void TestSimulatorOptions::refusesOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -178,6 +220,15 @@ void TestSimulatorOptions::refusesOptions_data()
     QTest::newRow("empty window") << QStringList{u"--power-window="_s} << window;
     QTest::newRow("window of seven digits") << QStringList{u"--power-window=1000000"_s} << window;
     QTest::newRow("ALWAYS in capitals") << QStringList{u"--power-window=ALWAYS"_s} << window;
+    QTest::newRow("loss above 100") << QStringList{u"--loss=101"_s} << u"--loss must be"_s;
+    QTest::newRow("fractional loss") << QStringList{u"--loss=1.5"_s} << u"--loss must be"_s;
+    QTest::newRow("seed beyond 32 bits") << QStringList{u"--loss-seed=4294967296"_s} << u"--loss-seed must be"_s;
+    QTest::newRow("negative seed") << QStringList{u"--loss-seed=-1"_s} << u"--loss-seed must be"_s;
+    const QString lag = u"--lag must be ADDRESS,MS"_s;
+    QTest::newRow("lag without milliseconds") << QStringList{u"--lag=192.0.2.3"_s} << lag;
+    QTest::newRow("lag of five digits") << QStringList{u"--lag=192.0.2.3,10000"_s} << lag;
+    QTest::newRow("lag with a short address") << QStringList{u"--lag=192.0.2,5"_s} << lag;
+    QTest::newRow("lag in seconds") << QStringList{u"--lag=192.0.2.3,5s"_s} << lag;
 }
 
 void TestSimulatorOptions::refusesOptions()

@@ -296,7 +296,7 @@ void TestForm1::oneRowStaysSelected()
     view->setFocus();
     QWidget *viewport = view->viewport();
     const auto rowCentre = [&](int row) {
-        return view->visualRect(view->model()->index(row - 1, 1)).center();
+        return view->visualRect(view->model()->index(TForm1::modelRow(row), 1)).center();
     };
     // The fixture: room below the nine rows, and a strip right of the columns.
     const QRect lastRow = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 2));
@@ -334,7 +334,7 @@ void TestForm1::oneRowStaysSelected()
     // What the user sees selected is exactly that one whole row.
     const QModelIndexList rows = view->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().row() + 1, selected);
+    QCOMPARE(TForm1::gridRow(rows.first().row()), selected);
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
 }
 
@@ -361,7 +361,7 @@ void TestForm1::growsPastNineDevices()
     QCOMPARE(m_form->gridRowCount(), rowCount);
     QCOMPARE(grid()->width(), width);
     // The view learns of new rows in batches, but it does learn of them.
-    QTRY_COMPARE(grid()->model()->rowCount() + 1, rowCount);
+    QTRY_COMPARE(TForm1::gridRow(grid()->model()->rowCount()), rowCount);
     QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn), u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
     QCOMPARE(m_form->cellText(devices + 1, DeviceGridModel::MacColumn), QString());
     QVERIFY(button("Button2")->isEnabled());
@@ -581,6 +581,14 @@ void TestForm1::copyRow_data()
     QTest::newRow("line feed") << QByteArray("Line\nbreak") << u"\"Line\nbreak\""_s + rest;
     QTest::newRow("carriage return") << QByteArray("Cr\rhere") << u"\"Cr\rhere\""_s + rest;
     QTest::newRow("quotes doubled") << QByteArray("Say \"hi\"") << u"\"Say \"\"hi\"\"\""_s + rest;
+    // A name a spreadsheet would run as a formula pastes as text.
+    QTest::newRow("formula =") << QByteArray("=HYPERLINK(\"x\")") << u"\"'=HYPERLINK(\"\"x\"\")\""_s + rest;
+    QTest::newRow("formula +") << QByteArray("+1+1") << u"'+1+1"_s + rest;
+    QTest::newRow("formula -") << QByteArray("-2+3") << u"'-2+3"_s + rest;
+    QTest::newRow("formula @") << QByteArray("@SUM(1)") << u"'@SUM(1)"_s + rest;
+    QTest::newRow("formula with a tab") << QByteArray("=1\t2") << u"\"'=1\t2\""_s + rest;
+    QTest::newRow("sign later in the name") << QByteArray("Lab=1-2") << u"Lab=1-2"_s + rest;
+    QTest::newRow("space before the sign") << QByteArray(" =1") << u" =1"_s + rest;
 }
 
 void TestForm1::copyRow()
@@ -614,6 +622,7 @@ void TestForm1::copyAll()
     m_form->UDPUDPRead(announcement(1, "Lab"));
     m_form->UDPUDPRead(announcement(2, "Tab\there"));
     m_form->UDPUDPRead(announcement(3, "Say \"hi\""));
+    m_form->UDPUDPRead(announcement(4, "@cmd"));
     m_form->selectRow(7);
 
     // Every listed row under the header, and nothing of the empty rows below them,
@@ -624,7 +633,8 @@ void TestForm1::copyAll()
     QCOMPARE(QGuiApplication::clipboard()->text(), u"Name\tIP Address\tMac Address\n"
                                                    u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
                                                    u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
-                                                   u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"_s);
+                                                   u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"
+                                                   u"'@cmd\t192.0.2.4:80\t02:52:00:00:00:04\n"_s);
 }
 
 void TestForm1::copyWithNothingToCopy()

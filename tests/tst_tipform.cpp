@@ -64,6 +64,8 @@ private slots:
     void deviceTextIsShownLiterally();
     void layoutAndFocusOrder_data();
     void layoutAndFocusOrder();
+    void focusOrder_data();
+    void focusOrder();
     void centredOverTheMainWindow_data();
     void centredOverTheMainWindow();
 };
@@ -356,14 +358,52 @@ void TestTipForm::layoutAndFocusOrder()
     QVERIFY(std::abs(form.ipAddress()->geometry().center().x() - form.rect().center().x()) <= 1);
 
     QCOMPARE(QApplication::focusWidget(), field(form, 1));
-    button(form, u"Button1"_s)->setFocus();
-    QStringList order;
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order << QApplication::focusWidget()->objectName();
+}
+
+void TestTipForm::focusOrder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QStringList>("order");
+
+    // OK, Cancel, the address box as one stop; "typed" is typed into the address
+    // first, which moves the user on to a later field.
+    const Qt::KeyboardModifiers tab, shiftTab = Qt::ShiftModifier;
+    QTest::newRow("Tab") << QString() << tab
+                         << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s, u"Button1"_s};
+    QTest::newRow("Shift+Tab") << QString() << shiftTab
+                               << QStringList{u"Button2"_s, u"Button1"_s, u"ipAddress"_s, u"Button2"_s};
+    QTest::newRow("Tab from the third field") << u"10.1."_s << tab
+                                              << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s};
+    QTest::newRow("Shift+Tab from the fourth field")
+        << u"192168001"_s << shiftTab << QStringList{u"Button2"_s, u"Button1"_s, u"ipAddress"_s};
+}
+
+void TestTipForm::focusOrder()
+{
+    QFETCH(QString, typed);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QStringList, order);
+
+    TipForm form;
+    QVERIFY(showActive(form));
+    // The dialog opens in the address box.
+    QVERIFY(form.ipAddress()->isAncestorOf(QApplication::focusWidget()));
+    type(form, typed);
+    QVERIFY(form.ipAddress()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget() == field(form, 1), typed.isEmpty());
+
+    // Where each Tab takes the focus: a field counts as the address box.
+    QStringList visited;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QWidget *focused = QApplication::focusWidget();
+        visited << (form.ipAddress()->isAncestorOf(focused) ? form.ipAddress()->objectName() : focused->objectName());
+        // Entering the box puts the user in its first field.
+        if (form.ipAddress()->isAncestorOf(focused))
+            QCOMPARE(focused, field(form, 1));
     }
-    QCOMPARE(order, (QStringList{u"Button2"_s, u"field1"_s, u"field2"_s, u"field3"_s, u"field4"_s,
-                                 u"Button1"_s}));
+    QCOMPARE(visited, order);
 }
 
 void TestTipForm::centredOverTheMainWindow_data()

@@ -5,6 +5,7 @@
 
 #include "devicerow.h"
 #include "generateddevices.h"
+#include "localnetworks.h"
 #include "simulatoroutput.h"
 #include "socketsending.h"
 
@@ -27,7 +28,10 @@ namespace Ranvo::Simulator {
 DeviceSimulator::DeviceSimulator(const SimulatorOptions &options)
     : m_firstByte(options.firstByte)
     , m_burst(options.burst)
+    , m_lag(options.lag)
     , m_flood(options.firstByte)
+    , m_lossPercent(options.lossPercent)
+    , m_loss(options.lossSeed)
 {
     m_devices.reserve(std::size_t(options.devices.size()));
     for (const DeviceSettings &device : options.devices)
@@ -89,21 +93,34 @@ void DeviceSimulator::answer(const QByteArray &bytes, const QHostAddress &sender
         return;
     }
     const std::chrono::milliseconds heardAt = now();
+    const std::chrono::milliseconds lag =
+        m_lag && sender.toIPv4Address() == PackedAddress(m_lag->address) ? m_lag->lag : 0ms;
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        if (lose(m_devices[i], "in"))
+            continue;
         const std::optional<Reply> reply = m_devices[i].receive(bytes, heardAt);
         if (!reply)
             continue;
-        if (reply->delay == 0ms) {
-            send(reply->datagram, sender, senderPort);
+        if (reply->delay + lag == 0ms) {
+            if (!lose(m_devices[i], "out"))
+                send(reply->datagram, sender, senderPort);
             continue;
         }
         // A device that has gone silent meanwhile keeps the answer it owed to itself.
-        QTimer::singleShot(reply->delay, Qt::PreciseTimer, this,
+        QTimer::singleShot(reply->delay + lag, Qt::PreciseTimer, this,
                            [this, i, datagram = reply->datagram, sender, senderPort] {
-                               if (!m_devices[i].isSilent())
+                               if (!m_devices[i].isSilent() && !lose(m_devices[i], "out"))
                                    send(datagram, sender, senderPort);
                            });
     }
+}
+
+bool DeviceSimulator::lose(const SimulatedDevice &device, const char *way)
+{
+    if (m_lossPercent == 0 || int(m_loss.bounded(100)) >= m_lossPercent)
+        return false;
+    PrintLine(stdout, QByteArray(QByteArray("lost ") + way + ' ' + MacText(device.announcement().mac).toLatin1()));
+    return true;
 }
 
 // The devices' answers and the burst's, back to back, then how many really left.

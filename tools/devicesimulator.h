@@ -12,6 +12,7 @@
 #include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <chrono>
@@ -42,6 +43,8 @@ private:
     void answer(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort);
     void answerWithBurst(const QByteArray &request, const QHostAddress &sender, quint16 senderPort);
     bool send(const QByteArray &bytes, const QHostAddress &address, quint16 port);
+    // With --loss: whether this datagram of this device is lost, printed when it is.
+    bool lose(const SimulatedDevice &device, const char *way);
     qsizetype sendBackToBack(const QByteArrayList &datagrams, const QHostAddress &address, quint16 port);
 
     void watchStandardInput();
@@ -56,11 +59,14 @@ private:
     quint8 m_firstByte = 0;
     int m_burst = -1;
     QByteArrayList m_burstDatagrams;
+    std::optional<AnswerLag> m_lag;
     QElapsedTimer m_clock;
     QUdpSocket m_socket;
     FloodSender m_flood;
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
+    int m_lossPercent = 0;
+    QRandomGenerator m_loss;
 };
 
 } // namespace Ranvo::Simulator

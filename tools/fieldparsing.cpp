@@ -3,7 +3,7 @@
 
 #include "fieldparsing.h"
 
-#include "localnetworks.h"
+#include "ipv4.h"
 
 namespace Ranvo::Simulator {
 
@@ -34,17 +34,7 @@ bool IsDecimal(QStringView text, qsizetype maxDigits)
 
 std::optional<Ipv4Octets> ParseDottedQuad(QStringView text)
 {
-    const QList<QStringView> parts = text.split(u'.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    Ipv4Octets octets;
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        const QStringView part = parts[qsizetype(i)];
-        if (!IsDecimal(part, 3) || part.toUInt() > 255)
-            return std::nullopt;
-        octets[i] = quint8(part.toUInt());
-    }
-    return octets;
+    return ParseIpv4(text, OctetForm::ZeroPadded);
 }
 
 std::optional<quint16> ParsePort(QStringView text)

@@ -10,6 +10,8 @@
 
 #include <QCommandLineParser>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -25,6 +27,9 @@ const QString CountOptionName = u"count"_s;
 const QString FirstByteOptionName = u"first-byte"_s;
 const QString BurstOptionName = u"burst"_s;
 const QString PowerWindowOptionName = u"power-window"_s;
+const QString LossOptionName = u"loss"_s;
+const QString LossSeedOptionName = u"loss-seed"_s;
+const QString LagOptionName = u"lag"_s;
 
 std::optional<AckPolicy> parseAck(QStringView text)
 {
@@ -69,11 +74,22 @@ the MACs follow those of the --rack before, the first rack's from
 02:52:03:00:00:01. Nothing refuses devices that share an address or a MAC, so
 --device can play such devices too.
 
+Lag: --lag ADDRESS,MS sends every answer to a datagram from ADDRESS MS (0 to
+9999) milliseconds later than it would leave otherwise, as a device behind a
+slower path to one of the requester's cards answers.
+
 Devices are played in this order: --device in the order given, --rack, --count.
 
 Burst: --burst N adds N generated devices Burst-0000001.. (198.18.0.0/16,
 MAC 02:52:01:00:00:01 onwards) to every answer to a discovery request, and the
 whole answer is sent back to back as fast as the socket takes it.
+
+Loss: --loss PERCENT plays a segment that loses datagrams, as a busy wireless
+one does, each way and device by device: each device misses PERCENT of what it
+would hear (a lost command is not taken) and each answer it sends is lost with
+the same chance. The draws come from --loss-seed (default 1), so a run can be
+played again. The answers of --burst and what standard input sends are never
+lost.
 
 Standard output: "ready" once listening, then one line per datagram received,
 including the simulator's own broadcasts, which it does not answer:
@@ -86,6 +102,9 @@ After a control on standard input, one line for each device it reached:
   power-cycled MAC ADDRESS  the device's MAC and the address it now announces
   silent MAC
   resumed MAC
+With --loss, for every datagram lost:
+  lost in MAC               the device did not hear a datagram
+  lost out MAC              the device's answer was lost
 
 Standard input, one command per line:
   send ADDRESS:PORT HEX     send these bytes (hex, may be empty)
@@ -137,6 +156,11 @@ void DeclareOptions(QCommandLineParser &parser)
          u"Devices take commands only within SECONDS (0 to 999999) of the simulator's start or of their "
          "last power cycle; 0: never; always: for as long as they run (default 120)."_s,
          u"SECONDS|always"_s, QString::number(DefaultPowerWindow.count())},
+        {LossOptionName, u"Lose PERCENT (0 to 100) of the datagrams each device hears and of its answers (default 0)."_s,
+         u"PERCENT"_s, u"0"_s},
+        {LossSeedOptionName, u"Seed of the losses (0 to 4294967295, default 1)."_s, u"SEED"_s, u"1"_s},
+        {LagOptionName, u"Answers to datagrams from ADDRESS leave MS (0 to 9999) milliseconds late."_s,
+         u"ADDRESS,MS"_s},
     });
 }
 
@@ -190,6 +214,24 @@ std::optional<SimulatorOptions> ReadOptions(const QCommandLineParser &parser, QS
     if (!window)
         return fail(u"--power-window must be a number of seconds from 0 to 999999, or always"_s);
     options.powerWindow = *window;
+
+    const QString lossText = parser.value(LossOptionName);
+    if (!IsDecimal(lossText, 3) || lossText.toInt() > 100)
+        return fail(u"--loss must be a number from 0 to 100"_s);
+    options.lossPercent = lossText.toInt();
+    const QString seedText = parser.value(LossSeedOptionName);
+    bool seedOk = false;
+    const qulonglong seed = seedText.toULongLong(&seedOk);
+    if (!IsDecimal(seedText, 10) || !seedOk || seed > std::numeric_limits<quint32>::max())
+        return fail(u"--loss-seed must be a number from 0 to 4294967295"_s);
+    options.lossSeed = quint32(seed);
+    if (parser.isSet(LagOptionName)) {
+        const QStringList fields = parser.value(LagOptionName).split(u',');
+        const std::optional<Ipv4Octets> address = fields.size() == 2 ? ParseDottedQuad(fields[0]) : std::nullopt;
+        if (!address || !IsDecimal(fields[1], 4))
+            return fail(u"--lag must be ADDRESS,MS with MS from 0 to 9999"_s);
+        options.lag = AnswerLag{*address, std::chrono::milliseconds(fields[1].toInt())};
+    }
     return options;
 }
 

@@ -29,12 +29,27 @@ struct DeviceSettings
     friend bool operator==(const DeviceSettings &, const DeviceSettings &) = default;
 };
 
+// Answers to datagrams from `address` leave `lag` later than the others: a second
+// card whose path to the devices is slower than the first's.
+struct AnswerLag
+{
+    Ipv4Octets address{};
+    std::chrono::milliseconds lag{0};
+
+    friend bool operator==(const AnswerLag &, const AnswerLag &) = default;
+};
+
 struct SimulatorOptions
 {
     QList<DeviceSettings> devices;
     quint8 firstByte = 0;
     int burst = -1; // below 0: no burst, and no "sent" line either
     PowerWindow powerWindow = DefaultPowerWindow;
+    // Of every datagram a device hears or answers, this share in percent is lost,
+    // drawn from a generator seeded with lossSeed: the same seed loses the same ones.
+    int lossPercent = 0;
+    quint32 lossSeed = 1;
+    std::optional<AnswerLag> lag;
 };
 
 // Adds the options and the description that --help shows.

@@ -54,8 +54,11 @@ touch "$plans/plan.csv" "$plans/plan-b.json" "$plans/other.txt"
 
 general='--verbose --help --version'
 # Commands, and which options go with which.
-expect 'discover set-address factory-defaults apply assign provision' ranvo-setup ''
+expect 'discover set-address factory-defaults apply assign provision help' ranvo-setup ''
 expect 'factory-defaults' ranvo-setup f
+expect 'discover set-address factory-defaults apply assign provision' ranvo-setup help ''
+expect 'apply assign' ranvo-setup help a
+expect '' ranvo-setup help apply ''
 expect 'apply assign' ranvo-setup a
 expect "$general" ranvo-setup --
 expect "$general --wait --format --watch" ranvo-setup discover --
@@ -108,6 +111,15 @@ options_in_help=$(awk '/^Options:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$hel
 for option in $options_in_help; do
     [[ $option == --help-all ]] && continue
     [[ " $all_options " == *" $option "* ]] || fail "$option (in --help) is not completed"
+done
+# Each command's own options, as its help text lists them, with that command.
+for command in $(awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$help" | sed -nE 's/^  ([a-z][a-z-]*)( .*)?$/\1/p'); do
+    command_help=$("$ranvo_setup" help "$command") || { fail "ranvo-setup help $command failed"; continue; }
+    offered=" $(replies ranvo-setup "$command" --) "
+    for option in $(awk '/^Options:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$command_help" |
+        grep -oE -- '^ +--[a-z][a-z0-9-]*' | tr -d ' '); do
+        [[ $offered == *" $option "* ]] || fail "$option (in ranvo-setup help $command) is not completed after $command"
+    done
 done
 all_commands=" $(replies ranvo-setup '') "
 commands_in_help=$(awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$help" |

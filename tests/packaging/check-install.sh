@@ -14,6 +14,9 @@
 # The desktop file, the icon and the AppStream data must all carry the one
 # application id that the desktop file is named after.
 #
+# The device simulator is a test tool: neither the plain install nor the package
+# carries it; `cmake --install --component simulator` installs it on its own.
+#
 # Usage: check-install.sh CMAKE CPACK BUILD_DIR
 set -euo pipefail
 
@@ -29,7 +32,8 @@ fail() {
 scratch=$(mktemp -d --tmpdir ranvo-install-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-programs=(RanvoDiscover ranvo-device-simulator ranvo-setup)
+programs=(RanvoDiscover ranvo-setup)
+test_tools=(ranvo-device-simulator)
 icon_sizes=(16 24 32 48 64 128 256)
 package=$(sed -nE 's/^set\(CPACK_PACKAGE_NAME "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
 version=$(sed -nE 's/^set\(CPACK_PACKAGE_VERSION "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
@@ -70,6 +74,10 @@ fi
 
 for program in "${programs[@]}"; do
     [[ -x $prefix/bin/$program ]] || fail "bin/$program not installed as an executable"
+done
+for tool in "${test_tools[@]}"; do
+    [[ ! -e $prefix/bin/$tool && ! -e $prefix/share/man/man1/$tool.1.gz ]] ||
+        fail "the test tool $tool is installed with the programs"
 done
 for file in "${data_files[@]}"; do
     [[ -s $prefix/$file ]] || fail "$file not installed"
@@ -153,10 +161,16 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
         fail "bash-completion does not load the installed completion: $loaded"
 fi
 
-# The installed programs carry no path to the build tree: they must start from
-# the prefix on the system's libraries alone.
-"$prefix/bin/ranvo-device-simulator" --help >/dev/null 2>&1 ||
-    fail "installed ranvo-device-simulator does not start"
+# The test tools install on their own, and, like the programs, carry no path to
+# the build tree: they must start from the prefix on the system's libraries alone.
+tools_prefix=$scratch/tools
+"$cmake" --install "$build" --prefix "$tools_prefix" --component simulator >"$scratch/tools.log" ||
+    { cat "$scratch/tools.log" >&2; fail "cmake --install --component simulator failed"; }
+for tool in "${test_tools[@]}"; do
+    "$tools_prefix/bin/$tool" --help >/dev/null 2>&1 || fail "$tool, installed on its own, does not start"
+done
+[[ $(find "$tools_prefix" -type f | wc -l) -le 2 ]] ||
+    fail "the simulator component installs more than the simulator and its page: $(find "$tools_prefix" -type f)"
 
 # ---- cpack -G DEB ---------------------------------------------------------------
 if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
@@ -183,6 +197,9 @@ CONFIG
         dpkg-deb -c "$deb" | awk '{print $NF}' >"$scratch/contents"
         for path in "${programs[@]/#/bin/}" "${data_files[@]}"; do
             grep -qxF "./usr/$path" "$scratch/contents" || fail "package lacks /usr/$path"
+        done
+        for tool in "${test_tools[@]}"; do
+            ! grep -qE "/$tool(\.1\.gz)?$" "$scratch/contents" || fail "package carries the test tool $tool"
         done
         [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version is $(dpkg-deb -f "$deb" Version), not $version"
         depends=$(dpkg-deb -f "$deb" Depends)

@@ -5,6 +5,11 @@
 # the release's version and reads without warnings from man; and every option that
 # a program's --help lists is in its page, so no page falls behind its program.
 #
+# A program with commands (`PROGRAM help COMMAND`) has them all in its page, with
+# the sections an administrator looks for, and every comma-separated list its help
+# shows (CSV columns) reads in the formatted page exactly as written: no blank, no
+# hyphen added.
+#
 # Usage: check-manpages.sh BUILT VERSION MAN_DIR PAGE_WITHOUT_PROGRAM... -- PROGRAM...
 #   BUILT                 1 when the build makes manual pages; 0 skips (exit 77)
 #   PAGE_WITHOUT_PROGRAM  a page written by hand for a program without --help
@@ -78,6 +83,28 @@ for program in "${programs[@]}"; do
     for option in $options; do
         grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" <<<"$text" ||
             fail "$option, in $name --help, is not in $name.1"
+    done
+
+    commands=$(awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$help" | sed -nE 's/^  ([a-z][a-z-]*)( .*)?$/\1/p')
+    [[ -n $commands ]] || continue
+    for section in COMMANDS OPTIONS FILES '"EXIT STATUS"' EXAMPLES; do
+        grep -qxF ".SH $section" "$page" || fail "$name.1 has no $section section"
+    done
+    shown=''
+    if command -v man >/dev/null 2>&1; then
+        shown=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l -Tutf8 "$page" 2>/dev/null | col -bx | tr -s ' \n' ' ')
+    fi
+    for command in $commands; do
+        grep -qxF ".SS $command" "$page" || fail "$name.1 does not describe the command $command"
+        command_help=$("$program" help "$command") || { fail "$name help $command failed"; continue; }
+        for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$command_help" | sort -u); do
+            grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" <<<"$text" ||
+                fail "$option, in $name help $command, is not in $name.1"
+        done
+        [[ -n $shown ]] || continue
+        for list in $(grep -oE '[a-z]+(,[a-z]+){2,}' <<<"$command_help" | sort -u); do
+            grep -qF -- " $list" <<<"$shown" || fail "$list, in $name help $command, does not read as written in $name.1"
+        done
     done
 done
 

@@ -1,0 +1,279 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// What ranvo-setup says about itself and about its mistakes: the short overview,
+// each command's text, the manual page made from the same pieces, the nearest name
+// for a mistyped one, and who holds the port when it is taken.
+
+#include "helptext.h"
+#include "nearestname.h"
+#include "outputtext.h"
+#include "portholder.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Ranvo::Cli;
+using namespace Qt::StringLiterals;
+
+class TestHelpText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nearestName_data();
+    void nearestName();
+    void overviewIsShort();
+    void commandText_data();
+    void commandText();
+    void wrapsWholeWords_data();
+    void wrapsWholeWords();
+    void manEscaped_data();
+    void manEscaped();
+    void manualPageHasEveryCommand();
+    void formatInAnyCase_data();
+    void formatInAnyCase();
+    void udpSocketInodes_data();
+    void udpSocketInodes();
+    void portInUseMessage_data();
+    void portInUseMessage();
+};
+
+void TestHelpText::nearestName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // empty: no suggestion
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList options{u"help"_s, u"version"_s, u"verbose"_s, u"wait"_s, u"watch"_s,
+                              u"format"_s, u"dry-run"_s, u"first"_s};
+
+    QTest::newRow("neighbours swapped") << u"wiat"_s << u"wait"_s << options;
+    QTest::newRow("letter dropped") << u"fomat"_s << u"format"_s << options;
+    QTest::newRow("letter added") << u"formatt"_s << u"format"_s << options;
+    QTest::newRow("letter changed") << u"verbise"_s << u"verbose"_s << options;
+    QTest::newRow("upper case") << u"FORMAT"_s << u"format"_s << options;
+    QTest::newRow("a beginning of one name") << u"dry"_s << u"dry-run"_s << options;
+    QTest::newRow("a beginning of two names") << u"ver"_s << QString() << options;
+    QTest::newRow("nearer of two near names") << u"wath"_s << u"watch"_s << options;
+    QTest::newRow("equally near two names") << u"waib"_s << QString() << QStringList{u"wait"_s, u"wail"_s};
+    QTest::newRow("far from every name") << u"all"_s << QString() << options;
+    QTest::newRow("three edits") << u"frmt"_s << QString() << options;
+    QTest::newRow("half of a short name changed") << u"wt"_s << QString() << options;
+    QTest::newRow("nothing typed") << QString() << QString() << options;
+}
+
+void TestHelpText::nearestName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, names);
+
+    QCOMPARE(NearestName(typed, names).value_or(QString()), expected);
+}
+
+// An overview, not a manual: every command in a line, the general options, the
+// exit codes, and where the rest is; nothing of the toolkit's own options.
+void TestHelpText::overviewIsShort()
+{
+    const QString overview = OverviewText();
+    const QStringList lines = overview.split(u'\n');
+
+    QVERIFY2(lines.size() <= 40, qPrintable(overview));
+    QVERIFY(lines.constFirst().startsWith(u"Usage: ranvo-setup "_s));
+    for (const CommandHelp &command : CompanionCommands()) {
+        const auto line = std::find_if(lines.cbegin(), lines.cend(), [&command](const QString &line) {
+            return line.startsWith(u"  "_s + command.name + u"  "_s);
+        });
+        QVERIFY2(line != lines.cend(), qPrintable(command.name));
+        QVERIFY(line->endsWith(command.summary));
+    }
+    for (const QString &option : {u"-h, --help"_s, u"-V, --version"_s, u"-v, --verbose"_s})
+        QVERIFY2(overview.contains(option), qPrintable(option));
+    for (const QString &code : {u"  0 "_s, u"  1 "_s, u"  2 "_s, u"  3 "_s}) {
+        const auto starts = [&code](const QString &line) { return line.startsWith(code); };
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), starts), qPrintable(code));
+    }
+    QVERIFY(overview.contains(u"ranvo-setup help COMMAND"_s));
+    QVERIFY(!overview.contains(u"--help-all"_s));
+    QVERIFY(!overview.contains(u"/"_s + u"ranvo-setup"_s));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 79, qPrintable(line));
+}
+
+void TestHelpText::commandText_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("discover") << u"discover"_s
+                              << QStringList{u"Usage: ranvo-setup discover [--wait MS]"_s,
+                                             u"       ranvo-setup discover --watch SECONDS"_s, u"  --wait MS "_s,
+                                             u"  --watch SECONDS "_s, u"name,address,port,mac,conflict,reachable"_s,
+                                             u"event,time,name,address,port,mac,conflict,reachable"_s, u"\\x1b"_s};
+    QTest::newRow("apply: the plan format") << u"apply"_s
+                                            << QStringList{u"Usage: ranvo-setup apply PLAN"_s, u"  --dry-run "_s,
+                                                           u"\"mac,address\""_s, u"FILE:LINE:"_s,
+                                                           u"  00:0A:FF:10:02:9C,192.168.1.20\n"_s,
+                                                           u"\nExamples:\n  ranvo-setup apply"_s};
+    QTest::newRow("assign") << u"assign"_s << QStringList{u"  --first ADDRESS "_s, u".254"_s};
+    QTest::newRow("provision: options, events and the plan")
+        << u"provision"_s
+        << QStringList{u"Usage: ranvo-setup provision PLAN"_s, u"  --timeout SECONDS "_s, u"  --format FORMAT "_s,
+                       u"event,time,mac,name,address,planned,final,note"_s, u"address in use"_s, u"FILE:LINE:"_s};
+    QTest::newRow("set-address: the power cycle")
+        << u"set-address"_s << QStringList{u"Usage: ranvo-setup set-address MAC ADDRESS\n"_s, u"power cycle"_s};
+    QTest::newRow("factory-defaults") << u"factory-defaults"_s << QStringList{u"power cycle"_s};
+}
+
+void TestHelpText::commandText()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, expected);
+
+    const std::optional<CommandHelp> help = FindCommand(command);
+    QVERIFY(help);
+    const QString text = CommandText(*help);
+
+    for (const QString &piece : expected)
+        QVERIFY2(text.contains(piece), qPrintable(piece + u"\nin\n"_s + text));
+    for (const QString &line : text.split(u'\n'))
+        QVERIFY2(line.size() <= 79 || !line.trimmed().contains(u' '), qPrintable(line));
+}
+
+void TestHelpText::wrapsWholeWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("fills lines") << u"one two three four"_s << 9 << QStringList{u"one two"_s, u"three"_s, u"four"_s};
+    QTest::newRow("a word longer than a line is kept whole")
+        << u"CSV: name,address,port,mac end"_s << 10 << QStringList{u"CSV:"_s, u"name,address,port,mac"_s, u"end"_s};
+    QTest::newRow("exactly the width") << u"abc def"_s << 7 << QStringList{u"abc def"_s};
+}
+
+void TestHelpText::wrapsWholeWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(WrappedLines(text, 0, 0, width), expected);
+}
+
+void TestHelpText::manEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("minus") << u"--dry-run"_s << u"\\-\\-dry\\-run"_s;
+    QTest::newRow("backslash") << u"\\x1b"_s << u"\\ex1b"_s;
+    QTest::newRow("a dot starting a line") << u".254 is\n.refused"_s << u"\\&.254 is\n\\&.refused"_s;
+    QTest::newRow("an apostrophe starting a line") << u"'#' starts"_s << u"\\&'#' starts"_s;
+    QTest::newRow("a dot inside a line") << u"ends."_s << u"ends."_s;
+}
+
+void TestHelpText::manEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    QCOMPARE(ManEscaped(text), expected);
+}
+
+void TestHelpText::manualPageHasEveryCommand()
+{
+    const QString page = ManualPage(u"1.2.3"_s, u"December 2026"_s);
+
+    QVERIFY(page.startsWith(u".TH RANVO\\-SETUP 1 \"December 2026\" \"ranvo-setup 1.2.3\""_s));
+    for (const QString &section : {u"NAME"_s, u"SYNOPSIS"_s, u"DESCRIPTION"_s, u"COMMANDS"_s, u"OPTIONS"_s,
+                                   u"FILES"_s, u"\"EXIT STATUS\""_s, u"EXAMPLES"_s, u"\"SEE ALSO\""_s})
+        QVERIFY2(page.contains(u"\n.SH "_s + section + u'\n'), qPrintable(section));
+    for (const CommandHelp &command : CompanionCommands())
+        QVERIFY2(page.contains(u"\n.SS "_s + command.name + u'\n'), qPrintable(command.name));
+    // ".B \-\-wait MS" or ".B \-h, \-\-help" in the list of options.
+    for (const OptionHelp &option : GeneralOptions() + CommandOptions()) {
+        const QRegularExpression item(u"\n\\.B (\\\\-., )?"_s
+                                      + QRegularExpression::escape(ManEscaped(u"--"_s + option.name)) + u"[ \n]"_s);
+        QVERIFY2(page.contains(item), qPrintable(option.name));
+    }
+    QVERIFY(page.contains(u"name,address,port,mac,conflict,reachable"_s));
+}
+
+void TestHelpText::formatInAnyCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format"); // -1: refused
+
+    QTest::newRow("csv") << u"csv"_s << int(ListingFormat::Csv);
+    QTest::newRow("CSV") << u"CSV"_s << int(ListingFormat::Csv);
+    QTest::newRow("Json") << u"Json"_s << int(ListingFormat::Json);
+    QTest::newRow("TABLE") << u"TABLE"_s << int(ListingFormat::Table);
+    QTest::newRow("xml") << u"xml"_s << -1;
+    QTest::newRow("csv with a blank") << u"csv "_s << -1;
+}
+
+void TestHelpText::formatInAnyCase()
+{
+    QFETCH(QString, text);
+    QFETCH(int, format);
+
+    const std::optional<ListingFormat> parsed = ParseListingFormat(text);
+    QCOMPARE(parsed ? int(*parsed) : -1, format);
+}
+
+void TestHelpText::udpSocketInodes_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QList<quint64>>("inodes");
+
+    const QByteArray header =
+        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n";
+    QTest::newRow("bound to 9100 (0x238C)")
+        << header + "  123: 00000000:238C 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 54321 2 0000000000000000 0\n"
+        << QList<quint64>{54321};
+    QTest::newRow("another port, and 9100 as the remote port")
+        << header + "  124: 0100007F:0035 00000000:238C 07 00000000:00000000 00:00000000 00000000   101        0 777 2 0000000000000000 0\n"
+        << QList<quint64>{};
+    QTest::newRow("IPv6, two sockets, one on its way out")
+        << header + "  5: 00000000000000000000000000000000:238C 00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 42 2 0 0\n"
+                    "  6: 00000000000000000000000001000000:238C 00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 0 2 0 0\n"
+        << QList<quint64>{42};
+    QTest::newRow("the header alone") << header << QList<quint64>{};
+    QTest::newRow("a line cut short") << header + "  7: 00000000:238C 00000000:0000 07\n" << QList<quint64>{};
+}
+
+void TestHelpText::udpSocketInodes()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QList<quint64>, inodes);
+
+    QCOMPARE(UdpSocketInodes(table, 9100), inodes);
+}
+
+void TestHelpText::portInUseMessage_data()
+{
+    QTest::addColumn<std::optional<PortHolder>>("holder");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("found") << std::optional<PortHolder>(PortHolder{u"ranvo-setup"_s, 4242})
+                           << u"port 9100 is in use by ranvo-setup (pid 4242)"_s;
+    QTest::newRow("a name with an escape") << std::optional<PortHolder>(PortHolder{u"x\u001b[2J"_s, 7})
+                                           << u"port 9100 is in use by x\\x1b[2J (pid 7)"_s;
+    QTest::newRow("not found")
+        << std::optional<PortHolder>()
+        << u"port 9100 is in use by another program, usually another ranvo-setup (discover --watch) or the Ranvo "
+           u"Setup Utility window (RanvoDiscover)"_s;
+}
+
+void TestHelpText::portInUseMessage()
+{
+    QFETCH(std::optional<PortHolder>, holder);
+    QFETCH(QString, expected);
+
+    QCOMPARE(PortInUseMessage(9100, holder), expected);
+}
+
+QTEST_APPLESS_MAIN(TestHelpText)
+#include "tst_helptext.moc"

@@ -1,0 +1,277 @@
+// SPDX-FileCopyrightText: 2026 Ranvo Networks
+// SPDX-License-Identifier: Apache-2.0
+
+// `ranvo-setup discover --watch` while the network goes away under it and comes
+// back: the cable pulled, the address lost, the adapter removed and plugged in again.
+// The devices go and come back as events, standard error says once that the
+// network is gone and once that it is back, and only Ctrl+C ends the watch.
+
+#include "simulatorprocess.h"
+
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ProcessTimeoutMs = 30000;
+// Rounds of one second, gone after three silent ones: the devices are gone within
+// five seconds of the outage, and back within two of the network.
+constexpr int GoneTimeoutMs = 12000;
+constexpr int BackTimeoutMs = 8000;
+
+const QStringList Devices{
+    u"--device"_s, u"Left,192.0.2.40,80,02:00:00:00:00:40"_s,
+    u"--device"_s, u"Right,192.0.2.41,80,02:00:00:00:00:41"_s,
+};
+
+const QString Unusable = u"ranvo-setup: the network is unusable, the watch goes on: no network interface can send "
+                         u"the broadcast (none is up with an IPv4 address)"_s;
+const QString UsableAgain = u"ranvo-setup: the network is usable again"_s;
+
+int ip(const QStringList &arguments)
+{
+    return QProcess::execute(u"ip"_s, arguments);
+}
+
+// The program side's card on the device segment, found by its address.
+QString programInterface()
+{
+    const QHostAddress address(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"));
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip() == address)
+                return interface.name();
+        }
+    }
+    return {};
+}
+
+// The device side's end of the same cable: the harness names the two ends alike,
+// "rp..." here and "rd..." there.
+QString deviceInterface(const QString &programSide)
+{
+    return u"rd"_s + programSide.mid(2);
+}
+
+// The lines a watch printed, as they come.
+class WatchProcess
+{
+public:
+    void start(const QStringList &arguments) { m_process.start(qEnvironmentVariable("RANVO_CLI"), arguments); }
+
+    qsizetype count(QStringView prefix)
+    {
+        m_out += m_process.readAllStandardOutput();
+        const QStringList lines = QString::fromUtf8(m_out).split(u'\n');
+        return std::count_if(lines.begin(), lines.end(), [prefix](const QString &line) { return line.startsWith(prefix); });
+    }
+
+    bool waitFor(QStringView prefix, qsizetype count, int timeoutMs)
+    {
+        return QTest::qWaitFor([&] { return this->count(prefix) >= count; }, timeoutMs);
+    }
+
+    QString output() const { return QString::fromUtf8(m_out); }
+
+    bool waitForError(const QString &line, int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_err += m_process.readAllStandardError();
+                return QString::fromUtf8(m_err).split(u'\n').contains(line);
+            },
+            timeoutMs);
+    }
+
+    bool interrupt() { return ::kill(pid_t(m_process.processId()), SIGINT) == 0; }
+
+    // Whether it ended by itself, and its exit code and standard error once ended.
+    bool finish(int *exitCode, QString *errors)
+    {
+        const bool finished = m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+        m_out += m_process.readAllStandardOutput();
+        *exitCode = m_process.exitCode();
+        m_err += m_process.readAllStandardError();
+        *errors = QString::fromUtf8(m_err);
+        return finished;
+    }
+
+    ~WatchProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+} // namespace
+
+class TestWatchOutage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void devicesGoAndComeBack_data();
+    void devicesGoAndComeBack();
+    void startsWithoutNetwork();
+    void commandsSayNoInterfaceCanSend_data();
+    void commandsSayNoInterfaceCanSend();
+};
+
+void TestWatchOutage::initTestCase()
+{
+    // Sets links down and deletes them: only ever in the namespaces of the harness.
+    if (!SimulatorProcess::inTestNamespace())
+        QSKIP("changes links and sends broadcasts: runs only inside the test network namespaces");
+    QVERIFY2(QFileInfo(qEnvironmentVariable("RANVO_CLI")).isExecutable(), "RANVO_CLI names no program");
+}
+
+void TestWatchOutage::devicesGoAndComeBack_data()
+{
+    QTest::addColumn<QString>("outage");
+
+    QTest::newRow("link down and up") << u"down"_s;
+    QTest::newRow("address flushed and given back") << u"flush"_s;
+    QTest::newRow("adapter deleted and created again") << u"delete"_s;
+}
+
+void TestWatchOutage::devicesGoAndComeBack()
+{
+    QFETCH(QString, outage);
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+    const QString deviceNamespace = qEnvironmentVariable("RANVO_DEVICE_NETNS");
+    const QString programAddress = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS") + u"/24"_s;
+    const QString deviceAddress = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u"/24"_s;
+
+    SimulatorProcess devices;
+    QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
+    WatchProcess watch;
+    watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
+
+    // Whatever happens below, the card is as the harness made it for the next row.
+    const auto restore = [&] {
+        if (outage == u"delete") {
+            ip({u"link"_s, u"add"_s, card, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, deviceInterface(card),
+                u"netns"_s, deviceNamespace});
+            ip({u"-n"_s, deviceNamespace, u"address"_s, u"add"_s, deviceAddress, u"dev"_s, deviceInterface(card)});
+            ip({u"-n"_s, deviceNamespace, u"link"_s, u"set"_s, deviceInterface(card), u"up"_s});
+        }
+        if (outage != u"down")
+            ip({u"address"_s, u"add"_s, programAddress, u"dev"_s, card});
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    };
+    auto restoreOnFailure = qScopeGuard(restore);
+
+    if (outage == u"down")
+        QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    else if (outage == u"flush")
+        QCOMPARE(ip({u"address"_s, u"flush"_s, u"dev"_s, card}), 0);
+    else
+        QCOMPARE(ip({u"link"_s, u"delete"_s, card}), 0);
+
+    QVERIFY2(watch.waitFor(u"gone,", 2, GoneTimeoutMs), qPrintable(watch.output()));
+    restoreOnFailure.dismiss();
+    restore();
+    QVERIFY2(watch.waitFor(u"appeared,", 4, BackTimeoutMs), qPrintable(watch.output()));
+
+    QVERIFY(watch.interrupt());
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(watch.finish(&exitCode, &errors));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
+    QCOMPARE(watch.count(u"appeared,"), 4);
+    QCOMPARE(watch.count(u"gone,"), 2);
+}
+
+// A watch started before the network is there (a machine still booting) waits for
+// it rather than ending.
+void TestWatchOutage::startsWithoutNetwork()
+{
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+    SimulatorProcess devices;
+    QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
+
+    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    const auto restore = [&] {
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    };
+    auto restoreOnFailure = qScopeGuard(restore);
+    WatchProcess watch;
+    watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
+    QVERIFY2(watch.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY(watch.waitForError(Unusable, BackTimeoutMs));
+    restoreOnFailure.dismiss();
+    restore();
+    QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
+
+    QVERIFY(watch.interrupt());
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(watch.finish(&exitCode, &errors));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
+    QCOMPARE(watch.count(u"gone,"), 0);
+}
+
+// Without a network a command that would broadcast says what is wrong.
+void TestWatchOutage::commandsSayNoInterfaceCanSend_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("discover") << QStringList{u"discover"_s};
+    QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:40"_s, u"192.0.2.50"_s};
+    QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:40"_s};
+}
+
+void TestWatchOutage::commandsSayNoInterfaceCanSend()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+
+    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    const auto restore = qScopeGuard([&] {
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    });
+    WatchProcess command;
+    command.start(arguments);
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(command.finish(&exitCode, &errors));
+
+    QCOMPARE(exitCode, 3);
+    QCOMPARE(errors, u"ranvo-setup: no network interface can send the broadcast (none is up with an IPv4 address)\n"_s);
+    QCOMPARE(command.output(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestWatchOutage)
+#include "tst_watchoutage.moc"
