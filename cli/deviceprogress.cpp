@@ -7,12 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace Ranvo::Cli {
 
-namespace {
-
-constexpr int GoneAfterMissedRounds = 2;
-
-} // namespace
-
 DeviceProgress::DeviceProgress(const PlanEntry &entry)
     : m_entry(entry)
 {

@@ -55,6 +55,14 @@ public:
         friend bool operator==(const Step &, const Step &) = default;
     };
 
+    // Rounds in a row without an answer after which a device is gone. Fewer than a
+    // watch's (DeviceWatch::DefaultGoneAfterMissedRounds): a rack is wired and a
+    // power cycle takes a few seconds, so two one-second rounds notice it where
+    // three could miss it, and the device would never be sent its address again.
+    // A device taken for gone on a lossy segment only gets its set-address once
+    // more, to the same planned address.
+    static constexpr int GoneAfterMissedRounds = 2;
+
     explicit DeviceProgress(const PlanEntry &entry);
 
     // The end of a round. `heard`: what the device announced in it (none when it was

@@ -9,8 +9,6 @@ namespace Ranvo::Cli {
 
 namespace {
 
-constexpr int GoneAfterMissedRounds = 2;
-
 quint64 macKey(const MacAddress &mac)
 {
     quint64 key = 0;
@@ -32,13 +30,14 @@ RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan)
 
 QList<ProvisionEvent> RackProvisioning::endRound(const QList<DeviceAnnouncement> &heard, const QDateTime &time)
 {
-    // Who is there: a device stays until it has missed two rounds in a row. Of two
-    // answers of one device in a round the later one counts.
+    // Who is there: a device stays until it has missed as many rounds in a row as
+    // make a planned device gone. Of two answers of one device in a round the later
+    // one counts.
     QHash<quint64, DeviceAnnouncement> heardNow;
     for (const DeviceAnnouncement &device : heard)
         heardNow.insert(macKey(device.mac), device);
     for (auto present = m_present.begin(); present != m_present.end();) {
-        if (!heardNow.contains(present.key()) && ++present->missedRounds >= GoneAfterMissedRounds)
+        if (!heardNow.contains(present.key()) && ++present->missedRounds >= DeviceProgress::GoneAfterMissedRounds)
             present = m_present.erase(present);
         else
             ++present;
