@@ -3,6 +3,8 @@
 
 #include "rackprovisioning.h"
 
+#include "addressmarks.h"
+
 #include <algorithm>
 
 namespace Ranvo::Cli {
@@ -137,12 +139,12 @@ ProvisionEvent RackProvisioning::eventOf(const DeviceProgress &progress, Progres
     return event;
 }
 
-// Which device is "in use" of an address is this command's own small rule for now:
-// another MAC announcing it, and not gone.
+// The planned address is in use when a device that has not gone would share it
+// with the planned device announcing it: the rule that marks a conflict.
 std::optional<DeviceAnnouncement> RackProvisioning::holderOf(const PlanEntry &entry) const
 {
     for (const Present &present : m_present) {
-        if (present.device.address == entry.address && present.device.mac != entry.mac)
+        if (SharesAddress(entry.address, entry.mac, present.device))
             return present.device;
     }
     return std::nullopt;
