@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "messageboxes.h"
-#include "taboutbox.h"
-#include "tform1.h"
+#include "dialogs/messageboxes.h"
+#include "dialogs/taboutbox.h"
+#include "console/tform1.h"
 
 #include <QApplication>
 #include <QFileInfo>

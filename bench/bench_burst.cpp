@@ -54,10 +54,10 @@
 //                    [--flood COUNT --control ADDRESS:PORT [--flood-rate RATE]]
 
 #include "burstwatch.h"
-#include "datagramendpoint.h"
+#include "protocol/datagramendpoint.h"
 #include "floodwatch.h"
-#include "testnetwork.h"
-#include "tform1.h"
+#include "tests/support/testnetwork.h"
+#include "console/tform1.h"
 
 #include <QApplication>
 #include <QPushButton>

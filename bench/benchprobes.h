@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "datagramendpoint.h"
+#include "protocol/datagramendpoint.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -42,8 +42,8 @@
 // Usage: burst_sender [--burst N] [--rate R] [--senders K] [--segments S] [--batch B]
 //                     [--control-port P]
 
-#include "devicedatagrams.h"
-#include "testnetwork.h"
+#include "protocol/devicedatagrams.h"
+#include "tests/support/testnetwork.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,8 +3,8 @@
 
 #include "burstwatch.h"
 
-#include "datagramendpoint.h"
-#include "tform1.h"
+#include "protocol/datagramendpoint.h"
+#include "console/tform1.h"
 #include "udpsocketstats.h"
 
 #include <QAbstractItemModel>

@@ -13,8 +13,8 @@
 //   allocator keeps for later.
 
 #include "benchprobes.h"
-#include "devicewatch.h"
-#include "tform1.h"
+#include "cli/devicewatch.h"
+#include "console/tform1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

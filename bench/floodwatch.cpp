@@ -3,8 +3,8 @@
 
 #include "floodwatch.h"
 
-#include "devicedatagrams.h"
-#include "tform1.h"
+#include "protocol/devicedatagrams.h"
+#include "console/tform1.h"
 #include "udpsocketstats.h"
 
 #include <QAbstractButton>

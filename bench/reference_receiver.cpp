@@ -20,7 +20,7 @@
 // ran and how long it waited, runnable, for a processor (Linux schedstat). With
 // --sink: received=0 drops=D queued=Q rcvbuf=R (Q datagrams left unread).
 
-#include "testnetwork.h"
+#include "tests/support/testnetwork.h"
 #include "udpsocketstats.h"
 
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 
 #include "devicelisting.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "devicedatagrams.h"
-#include "addressmarks.h"
+#include "protocol/devicedatagrams.h"
+#include "protocol/addressmarks.h"
 #include "outputtext.h"
 
 #include <QByteArray>

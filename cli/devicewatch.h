@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "devicedatagrams.h"
-#include "addressmarks.h"
-#include "localnetworks.h"
+#include "protocol/devicedatagrams.h"
+#include "protocol/addressmarks.h"
+#include "protocol/localnetworks.h"
 
 #include <QByteArray>
 #include <QHash>

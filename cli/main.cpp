@@ -5,7 +5,7 @@
 // first settings from a shell, speaking the same datagrams as the window.
 
 #include "consoleoutput.h"
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "devicewatch.h"
 #include "helptext.h"
 #include "nearestname.h"

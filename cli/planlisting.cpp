@@ -3,7 +3,7 @@
 
 #include "planlisting.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 
 #include "portholder.h"
 
-#include "datagramendpoint.h"
-#include "devicedatagrams.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/devicedatagrams.h"
 #include "outputtext.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "provisioncommand.h"
 
 #include "consoleoutput.h"
-#include "datagramendpoint.h"
-#include "ipv4.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/ipv4.h"
 #include "provisionlisting.h"
 #include "rackprovisioning.h"
 #include "setupcommands.h"

@@ -3,7 +3,7 @@
 
 #include "provisionlisting.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "watchlisting.h"
 
 using namespace Qt::StringLiterals;

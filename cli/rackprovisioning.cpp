@@ -3,7 +3,7 @@
 
 #include "rackprovisioning.h"
 
-#include "addressmarks.h"
+#include "protocol/addressmarks.h"
 
 #include <algorithm>
 

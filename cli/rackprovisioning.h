@@ -4,7 +4,7 @@
 #pragma once
 
 #include "deviceprogress.h"
-#include "devicedatagrams.h"
+#include "protocol/devicedatagrams.h"
 #include "setupplan.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 
 #include "setupplan.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "outputtext.h"
 #include "userinput.h"
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "devicedatagrams.h"
-#include "localnetworks.h"
+#include "protocol/devicedatagrams.h"
+#include "protocol/localnetworks.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "setupsession.h"
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 
 #include <QEventLoop>
 #include <QSet>

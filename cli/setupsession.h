@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "datagramendpoint.h"
-#include "devicedatagrams.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/devicedatagrams.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "userinput.h"
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 #include "outputtext.h"
 
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "devicedatagrams.h"
-#include "deviceaddress.h"
+#include "protocol/devicedatagrams.h"
+#include "protocol/deviceaddress.h"
 
 #include <QString>
 #include <QStringView>

@@ -4,7 +4,7 @@
 #include "watchlisting.h"
 
 #include "devicelisting.h"
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 
 #include "devicegridmodel.h"
 
-#include "addressmarks.h"
-#include "plaintext.h"
+#include "protocol/addressmarks.h"
+#include "dialogs/plaintext.h"
 
 #include <QSet>
 #include <QStringList>

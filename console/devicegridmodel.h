@@ -4,8 +4,8 @@
 #pragma once
 
 #include "addressusetable.h"
-#include "devicerow.h"
-#include "localnetworks.h"
+#include "protocol/devicerow.h"
+#include "protocol/localnetworks.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

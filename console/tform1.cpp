@@ -4,11 +4,11 @@
 #include "tform1.h"
 #include "ui_tform1.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "devicetableview.h"
-#include "ipv4.h"
-#include "messageboxes.h"
-#include "windowplacement.h"
+#include "protocol/ipv4.h"
+#include "dialogs/messageboxes.h"
+#include "dialogs/windowplacement.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "datagramendpoint.h"
-#include "devicedatagrams.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/devicedatagrams.h"
 #include "devicegridmodel.h"
-#include "taboutbox.h"
-#include "tipform.h"
+#include "dialogs/taboutbox.h"
+#include "dialogs/tipform.h"
 
 #include <QAction>
 #include <QTimer>

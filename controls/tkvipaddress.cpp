@@ -3,7 +3,7 @@
 
 #include "tkvipaddress.h"
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 
 #include <QApplication>
 #include <QClipboard>

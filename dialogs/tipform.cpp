@@ -4,7 +4,7 @@
 #include "tipform.h"
 #include "ui_tipform.h"
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 #include "messageboxes.h"
 #include "windowplacement.h"
 

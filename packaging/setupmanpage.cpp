@@ -6,7 +6,7 @@
 //
 // Usage: ranvo_setupmanpage OUTPUT VERSION SOURCE_DATE_EPOCH
 
-#include "helptext.h"
+#include "cli/helptext.h"
 
 #include <QDateTime>
 #include <QSaveFile>

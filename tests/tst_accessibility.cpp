@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "tkvipaddress.h"
+#include "controls/tkvipaddress.h"
 
 #include <QAccessible>
 #include <QLineEdit>

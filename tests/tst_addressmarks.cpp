@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "celltooltip.h"
-#include "simulatorprocess.h"
+#include "tests/support/celltooltip.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QAccessible>
 #include <QAction>

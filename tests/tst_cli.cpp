@@ -5,7 +5,7 @@
 // devices on a private segment: what it prints, what it puts on the wire, and the
 // exit code a script sees.
 
-#include "simulatorprocess.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "messageboxes.h"
-#include "modalboxcatcher.h"
-#include "simulatorprocess.h"
-#include "tkvipaddress.h"
+#include "dialogs/messageboxes.h"
+#include "tests/support/modalboxcatcher.h"
+#include "tests/support/simulatorprocess.h"
+#include "controls/tkvipaddress.h"
 
 #include <QLabel>
 #include <QLineEdit>

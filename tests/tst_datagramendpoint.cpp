@@ -5,8 +5,8 @@
 // sending to a socket of the test's own. The queue, the hold while a receiver runs,
 // the bound on what waits, and the trace; both ways of reading the socket.
 
-#include "datagramendpoint.h"
-#include "datagramtrace.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/datagramtrace.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

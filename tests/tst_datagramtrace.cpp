@@ -4,10 +4,10 @@
 // The "ranvo.datagram" trace: what a support case gets to see of the datagrams the
 // window and ranvo-setup send and receive, switched on the way Qt's logging is.
 
-#include "datagramendpoint.h"
-#include "datagramtrace.h"
-#include "devicedatagrams.h"
-#include "simulatorprocess.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/datagramtrace.h"
+#include "protocol/devicedatagrams.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QFileInfo>
 #include <QHostAddress>

@@ -3,7 +3,7 @@
 
 // Which addresses a device can be given.
 
-#include "deviceaddress.h"
+#include "protocol/deviceaddress.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 // Which listed devices ranvo-setup marks: an address another device or this computer
 // uses too, an address outside this computer's networks.
 
-#include "addressmarks.h"
+#include "protocol/addressmarks.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "devicetableview.h"
+#include "console/devicetableview.h"
 
-#include "celltooltip.h"
-#include "modalboxcatcher.h"
+#include "tests/support/celltooltip.h"
+#include "tests/support/modalboxcatcher.h"
 
 #include <QAccessible>
 #include <QDir>

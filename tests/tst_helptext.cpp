@@ -5,10 +5,10 @@
 // each command's text, the manual page made from the same pieces, the nearest name
 // for a mistyped one, and who holds the port when it is taken.
 
-#include "helptext.h"
-#include "nearestname.h"
-#include "outputtext.h"
-#include "portholder.h"
+#include "cli/helptext.h"
+#include "cli/nearestname.h"
+#include "cli/outputtext.h"
+#include "cli/portholder.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "devicerow.h"
-#include "modalboxcatcher.h"
-#include "simulatorprocess.h"
+#include "protocol/devicerow.h"
+#include "tests/support/modalboxcatcher.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 
 #include <QTest>
 

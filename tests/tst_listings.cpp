@@ -4,9 +4,9 @@
 // The lines ranvo-setup prints for discover, for a watch and for apply and assign,
 // in the three formats.
 
-#include "devicelisting.h"
-#include "planlisting.h"
-#include "watchlisting.h"
+#include "cli/devicelisting.h"
+#include "cli/planlisting.h"
+#include "cli/watchlisting.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "datagramendpoint.h"
-#include "messageboxes.h"
-#include "modalboxcatcher.h"
+#include "protocol/datagramendpoint.h"
+#include "dialogs/messageboxes.h"
+#include "tests/support/modalboxcatcher.h"
 
 #include <QScreen>
 #include <QTest>

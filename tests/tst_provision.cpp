@@ -6,7 +6,7 @@
 // address taken by a stray box; what it prints, what it puts on the wire and the
 // exit code a script sees.
 
-#include "simulatorprocess.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // `provision` without a socket: one device's progress step by step, and a rack's
 // rounds with its commands taking turns.
 
-#include "rackprovisioning.h"
+#include "cli/rackprovisioning.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "receivebudget.h"
+#include "protocol/receivebudget.h"
 
 #include <QMutex>
 #include <QQueue>

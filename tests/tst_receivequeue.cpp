@@ -5,13 +5,13 @@
 // when nothing holds dispatch, and no more than the bound, with the rest counted,
 // while an acknowledgement's message box holds it.
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "datagramendpoint.h"
-#include "devicerow.h"
-#include "modalboxcatcher.h"
-#include "simulatorprocess.h"
-#include "udpdrops.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/devicerow.h"
+#include "tests/support/modalboxcatcher.h"
+#include "tests/support/simulatorprocess.h"
+#include "tests/support/udpdrops.h"
 
 #include <QFile>
 #include <QMessageBox>

@@ -6,15 +6,16 @@
 // both. The window and ranvo-setup must still list each answer once and take each
 // acknowledgement once.
 
-#include "tform1.h"
+#include "console/tform1.h"
 
-#include "datagramendpoint.h"
-#include "modalboxcatcher.h"
-#include "simulatorprocess.h"
+#include "protocol/datagramendpoint.h"
+#include "tests/support/modalboxcatcher.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
@@ -225,22 +226,30 @@ void TestSharedSegment::cliDiscoverListsEachAnswerOnce()
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
+    // The companion repeats its request for lossy segments and lists a device once
+    // however often it answers, so a device that answers twice is one line here.
+    csv.removeDuplicates();
     QCOMPARE(result.out, u"name,address,port,mac,conflict,reachable\n"_s + csv.join(u'\n') + u'\n');
-    QCOMPARE(sendersOf(simulator, 7), bothCards());
+    // Every request went out through both cards.
+    const QStringList senders = sendersOf(simulator, 7);
+    QVERIFY2(senders.size() > 2 && senders.size() % 2 == 0, qPrintable(senders.join(u' ')));
+    const QStringList cards = bothCards();
+    QCOMPARE(QSet<QString>(senders.cbegin(), senders.cend()), QSet<QString>(cards.cbegin(), cards.cend()));
 }
 
 void TestSharedSegment::cliCommandSucceedsOnce_data()
 {
+    const QString PowerCycleLine = u"This Ranvo needs to be power cycled for the change to take effect.\n"_s;
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QString>("out");
 
     QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:01"_s}
                                       << QByteArray("1b464143541b" "020000000001")
-                                      << u"Factory Defaults Set Successfully\n"_s;
+                                      << u"Factory Defaults Set Successfully\n"_s + PowerCycleLine;
     QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:02"_s, u"10.9.8.7"_s}
                                  << QByteArray("1b495020201b" "020000000002" "0a090807")
-                                 << u"IP Address has been changed successfully\n"_s;
+                                 << u"IP Address has been changed successfully\n"_s + PowerCycleLine;
 }
 
 void TestSharedSegment::cliCommandSucceedsOnce()
@@ -287,8 +296,9 @@ void TestSharedSegment::traceTellsWhyTheCopyWasDropped()
         if (line.startsWith(u"ranvo.datagram: dropped those 34 bytes from "_s + device))
             dropped.append(line);
     }
-    QCOMPARE(received.size(), 2);
-    QCOMPARE(dropped.size(), 1);
+    // Each of the repeated requests is answered through both cards, and each copy dropped.
+    QVERIFY2(!dropped.isEmpty(), qPrintable(result.err));
+    QCOMPARE(received.size(), 2 * dropped.size());
     // The copy is the one sent to the other card's address.
     const QString otherCard = received[1].section(u' ', 7, 7);
     QVERIFY2(bothCards().contains(otherCard) && received[0].section(u' ', 7, 7) != otherCard,

@@ -4,7 +4,7 @@
 // One simulated appliance without a socket: what it answers to each datagram at a
 // given time since power-up, and what a power cycle, silence and resuming change.
 
-#include "simulateddevice.h"
+#include "tools/simulateddevice.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 // the segment between the two namespaces carries a limited broadcast, and the
 // simulated devices answer with the exact bytes and in the ways a test asks for.
 
-#include "devicedatagrams.h"
-#include "devicerow.h"
-#include "simulatorprocess.h"
+#include "protocol/devicedatagrams.h"
+#include "protocol/devicerow.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

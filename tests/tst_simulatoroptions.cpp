@@ -4,10 +4,10 @@
 // What the simulator makes of its command line and of the lines on its standard
 // input, and how it writes text that came from outside.
 
-#include "devicerow.h"
-#include "inputcommand.h"
-#include "simulatoroptions.h"
-#include "simulatoroutput.h"
+#include "protocol/devicerow.h"
+#include "tools/inputcommand.h"
+#include "tools/simulatoroptions.h"
+#include "tools/simulatoroutput.h"
 
 #include <QCommandLineParser>
 #include <QTest>

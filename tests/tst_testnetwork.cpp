@@ -7,8 +7,8 @@
 // check cannot make this test reach a real network: the machine's namespace is only
 // entered to ask the question (this program's --report mode prints two numbers).
 
-#include "simulatorprocess.h"
-#include "testnetwork.h"
+#include "tests/support/simulatorprocess.h"
+#include "tests/support/testnetwork.h"
 
 #include <QCoreApplication>
 #include <QDir>

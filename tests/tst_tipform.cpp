@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "tipform.h"
+#include "dialogs/tipform.h"
 
-#include "modalboxcatcher.h"
-#include "tkvipaddress.h"
+#include "tests/support/modalboxcatcher.h"
+#include "controls/tkvipaddress.h"
 
 #include <QApplication>
 #include <QLabel>

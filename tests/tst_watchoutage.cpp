@@ -6,7 +6,7 @@
 // The devices go and come back as events, standard error says once that the
 // network is gone and once that it is back, and only Ctrl+C ends the watch.
 
-#include "simulatorprocess.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QFileInfo>
 #include <QNetworkInterface>

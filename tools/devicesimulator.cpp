@@ -3,9 +3,9 @@
 
 #include "devicesimulator.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "generateddevices.h"
-#include "localnetworks.h"
+#include "protocol/localnetworks.h"
 #include "simulatoroutput.h"
 #include "socketsending.h"
 

@@ -3,7 +3,7 @@
 
 #include "fieldparsing.h"
 
-#include "ipv4.h"
+#include "protocol/ipv4.h"
 
 namespace Ranvo::Simulator {
 

@@ -3,7 +3,7 @@
 
 #include "floodsender.h"
 
-#include "devicedatagrams.h"
+#include "protocol/devicedatagrams.h"
 #include "generateddevices.h"
 #include "simulatoroutput.h"
 #include "socketsending.h"

@@ -3,7 +3,7 @@
 
 #include "generateddevices.h"
 
-#include "localnetworks.h"
+#include "protocol/localnetworks.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "inputcommand.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 
 #include "simulatoroptions.h"
 
-#include "devicerow.h"
+#include "protocol/devicerow.h"
 #include "fieldparsing.h"
 #include "generateddevices.h"
 #include "inputcommand.h"

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "devicedatagrams.h"
+#include "protocol/devicedatagrams.h"
 #include "simulateddevice.h"
 
 #include <QList>

@@ -8,10 +8,10 @@
 // checked after each step, down to what the list hands its views: tooltips that
 // show the texts as written, and address marks that agree with the list.
 
-#include "devicedatagrams.h"
-#include "devicegridmodel.h"
-#include "devicerow.h"
-#include "localnetworks.h"
+#include "protocol/devicedatagrams.h"
+#include "console/devicegridmodel.h"
+#include "protocol/devicerow.h"
+#include "protocol/localnetworks.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>

@@ -61,7 +61,7 @@ expect 'apply assign' ranvo-setup help a
 expect '' ranvo-setup help apply ''
 expect 'apply assign' ranvo-setup a
 expect "$general" ranvo-setup --
-expect "$general --wait --format --watch" ranvo-setup discover --
+expect "$general --wait --format --watch --gone-after" ranvo-setup discover --
 expect "$general --format --dry-run" ranvo-setup apply --
 expect "$general --first --format --dry-run" ranvo-setup assign --
 expect "$general --format --timeout" ranvo-setup provision --
@@ -69,8 +69,8 @@ expect "$general" ranvo-setup set-address --
 expect "$general" ranvo-setup factory-defaults 02:00:00:01:02:03 -
 expect '--wait --watch' ranvo-setup discover --w
 # An option once only.
-expect "--verbose --help --version --wait --watch" ranvo-setup discover --format csv --
-expect "--verbose --help --version --wait --watch" ranvo-setup discover --format=csv --
+expect "--verbose --help --version --wait --watch --gone-after" ranvo-setup discover --format csv --
+expect "--verbose --help --version --wait --watch --gone-after" ranvo-setup discover --format=csv --
 expect "--help --version" ranvo-setup --verbose --
 # The values of --format, as "--format csv" and as "--format=csv", which bash splits
 # into "--format" "=" "csv"; as one word when "=" is not a word break.
@@ -83,6 +83,7 @@ expect '' ranvo-setup discover --format x
 # Numbers and addresses have nothing to offer.
 expect '' ranvo-setup discover --wait ''
 expect '' ranvo-setup discover --watch 5
+expect '' ranvo-setup discover --watch 5 --gone-after ''
 expect '' ranvo-setup assign --first ''
 expect '' ranvo-setup set-address ''
 expect '' ranvo-setup set-address 02:00:00:01:02:03 ''
@@ -90,7 +91,7 @@ expect '' ranvo-setup discover x
 # The command is found behind options and their values.
 expect 'apply assign' ranvo-setup --verbose --format csv a
 expect 'apply assign' ranvo-setup --format = csv a
-expect "$general --format --watch" ranvo-setup --wait 500 discover --
+expect "$general --format --watch --gone-after" ranvo-setup --wait 500 discover --
 # apply takes the file name of a plan, and only one.
 expect "$plans/plan-b.json $plans/plan.csv" ranvo-setup apply "$plans/pl"
 expect "$plans/plan.csv" ranvo-setup apply --dry-run "$plans/plan."
