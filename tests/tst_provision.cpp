@@ -347,6 +347,15 @@ void TestProvision::refusesPlan_data()
         << u"FILE:2: expected \"mac,address\", not \"02:00:00:00:0A:02\""_s;
     QTest::newRow("address given twice") << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.21\n")
                                          << QStringList() << u"FILE:2: duplicate address 192.0.2.21 (first on line 1)"_s;
+    // The plan's addresses pass the rule every command applies to an address.
+    QTest::newRow("multicast address")
+        << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,224.0.0.5\n") << QStringList()
+        << u"FILE:2: invalid IP address \"224.0.0.5\": no device can use it; 224.0.0.0/4 is for multicast groups, "
+           u"not for a device"_s;
+    QTest::newRow("the segment's broadcast address")
+        << QByteArray("02:00:00:00:0A:01,192.0.2.255\n") << QStringList()
+        << u"FILE:1: invalid IP address \"192.0.2.255\": no device can use it; it is the network or broadcast "
+           u"address of one of this computer's networks"_s;
     QTest::newRow("time-out of zero") << Plan << QStringList{u"--timeout"_s, u"0"_s}
                                       << u"--timeout takes a number of seconds from 1 to 604800, not \"0\""_s;
     QTest::newRow("option of another command") << Plan << QStringList{u"--dry-run"_s}
