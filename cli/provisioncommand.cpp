@@ -9,6 +9,7 @@
 #include "provisionlisting.h"
 #include "rackprovisioning.h"
 #include "setupcommands.h"
+#include "setupsession.h"
 #include "stopsignals.h"
 
 #include <QDateTime>
@@ -177,7 +178,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     QObject::connect(&timeLimit, &QTimer::timeout, &loop, [&loop] { loop.exit(TimedOutCode); });
 
     if (!sendDiscoveryRequest(endpoint)) {
-        PrintError(endpoint.errorString());
+        PrintError(SendFailureText(endpoint));
         return SocketErrorExit;
     }
     // Only once the socket is open, so that a failure to open it leaves standard
@@ -190,7 +191,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     if (code == SuccessExit)
         return SuccessExit;
     if (code == SocketFailedCode) {
-        PrintError(endpoint.errorString());
+        PrintError(SendFailureText(endpoint));
         return SocketErrorExit;
     }
     output.report(rack.finalEvents(QDateTime::currentDateTime()));
