@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
 # The benchmark proper, on the program's side of the namespace pair that
-# tests/netns/run-in-netns.sh made; bench/run.sh starts it.
+# scripts/netns/run-in-netns.sh made; bench/run.sh starts it.
 #
 # Bursts (1,000, 10,000, 100,000 and 1,000,000 by default; the longest gives the
 # steadiest drain rates): for each burst size, burst_sender in the device namespace
@@ -30,8 +30,8 @@
 #   --rate, --senders and --segments go to burst_sender (--rate 0: unpaced); --flood 0
 #   leaves the flood out.
 set -euo pipefail
-# shellcheck source=tests/netns/netns-guard.sh
-source "$(dirname "$0")/../tests/netns/netns-guard.sh"
+# shellcheck source=scripts/netns/netns-guard.sh
+source "$(dirname "$0")/../scripts/netns/netns-guard.sh"
 ranvo_require_test_netns "$0" "bench/run.sh"
 # The sender runs on the far side, by that namespace's name.
 if [[ -z ${RANVO_DEVICE_NETNS:-} ]] || ! ranvo_netns_is_private "/var/run/netns/$RANVO_DEVICE_NETNS"; then

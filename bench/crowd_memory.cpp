@@ -92,6 +92,8 @@ int runWatch(int bursts, int devices)
             std::fprintf(stderr, "crowd_memory: %lld of %d devices gone\n", static_cast<long long>(gone), devices);
             return 1;
         }
+        // The watch goes on: one more round, as a second later.
+        watch.endRound(local);
         report(qPrintable(u"watch after burst %1, gone"_s.arg(burst)), peakResidentBytes());
     }
     return 0;

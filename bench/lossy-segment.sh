@@ -4,7 +4,7 @@
 # ranvo-setup on a segment that loses datagrams, as a busy wireless one does: 40
 # simulated devices that lose LOSS percent of what they hear and of what they answer
 # (ranvo-device-simulator --loss), in a private pair of network namespaces
-# (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root.
+# (scripts/netns/run-in-netns.sh); nothing leaves this machine. Needs root.
 #
 #   RUNS one-shot `discover` with the default wait: how many of the 40 each lists;
 #   one `discover --watch 1` of WATCH seconds: how many appeared and how many went
@@ -21,12 +21,12 @@ if [[ ${1:-} != --inside ]]; then
     # shellcheck source=scripts/become-root.sh
     source "$root/scripts/become-root.sh"
     become_root "it creates the network namespaces the devices run in" "" -- "$@"
-    exec "$root/tests/netns/run-in-netns.sh" "$root/bench/lossy-segment.sh" --inside "$@"
+    exec "$root/scripts/netns/run-in-netns.sh" "$root/bench/lossy-segment.sh" --inside "$@"
 fi
 shift
 
-# shellcheck source=tests/netns/netns-guard.sh
-source "$root/tests/netns/netns-guard.sh"
+# shellcheck source=scripts/netns/netns-guard.sh
+source "$root/scripts/netns/netns-guard.sh"
 ranvo_require_test_netns "$0" "bench/lossy-segment.sh (without --inside)"
 if [[ -z ${RANVO_DEVICE_NETNS:-} ]] || ! ranvo_netns_is_private "/var/run/netns/$RANVO_DEVICE_NETNS"; then
     echo "$0: RANVO_DEVICE_NETNS names no private network namespace" >&2

@@ -5,7 +5,7 @@
 # devices at once, faster than any receiver drains them, and how the program lists
 # them, next to a plain socket that only counts them; then a flood of 2,000,000
 # announcements while the program holds a box open. Everything runs in a private pair of network
-# namespaces (tests/netns/run-in-netns.sh); nothing leaves this machine. Needs root, and
+# namespaces (scripts/netns/run-in-netns.sh); nothing leaves this machine. Needs root, and
 # asks sudo for it when run as a user.
 #
 # Usage: bench/run.sh [--repeat N] [--rate RATE] [--senders K] [--segments S]
@@ -32,4 +32,4 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_burst reference_receiver rcvbuf_cap burst_sender -j"$(nproc)"
 
-"$root/tests/netns/run-in-netns.sh" "$root/bench/burst-rounds.sh" "$build" "$@"
+"$root/scripts/netns/run-in-netns.sh" "$root/bench/burst-rounds.sh" "$build" "$@"

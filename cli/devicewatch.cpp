@@ -4,6 +4,11 @@
 #include "devicewatch.h"
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Ranvo::Cli {
 
@@ -51,6 +56,7 @@ QList<WatchEvent> DeviceWatch::hear(const DeviceAnnouncement &device, const Loca
 
 QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
 {
+    returnFreedMemory();
     QList<WatchEvent> events;
     for (Present *present : inOrder([](const Present &present) { return present.heardThisRound; })) {
         const AddressMarks marks = marksOf(present->device, local);
@@ -86,8 +92,22 @@ QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
 void DeviceWatch::releaseUnusedCapacity()
 {
     constexpr qsizetype SmallTable = 64;
-    if (m_present.capacity() > SmallTable && m_present.size() * 4 < m_present.capacity())
-        m_present.squeeze();
+    if (m_present.capacity() <= SmallTable || m_present.size() * 4 >= m_present.capacity())
+        return;
+    m_present.squeeze();
+    m_trimPending = true;
+}
+
+// The crowd's entries and the events that reported them gone were freed one by
+// one; glibc keeps such scattered free pages from the system until asked, and a
+// watch may run for weeks after. Asked a round later, once the events are gone too.
+void DeviceWatch::returnFreedMemory()
+{
+    if (!std::exchange(m_trimPending, false))
+        return;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 AddressMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const

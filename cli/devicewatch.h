@@ -81,11 +81,13 @@ private:
     AddressMarks marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const;
     QList<Present *> inOrder(const std::function<bool(const Present &)> &wanted);
     void releaseUnusedCapacity();
+    void returnFreedMemory();
 
     QHash<QByteArray, Present> m_present;        // by the announcement's bytes
     QHash<quint32, QList<MacAddress>> m_heardAt; // MACs heard in the current round, by address
     quint64 m_nextSequence = 0;
     int m_goneAfterMissedRounds = DefaultGoneAfterMissedRounds;
+    bool m_trimPending = false;
 };
 
 } // namespace Ranvo::Cli

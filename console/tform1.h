@@ -21,6 +21,14 @@ class TForm1;
 
 // The main window: the list of discovered devices and the commands that act on the
 // selected one. Every command reads the device it addresses back from the list.
+//
+// Some names here come from the window's design and stay exactly as they are, in
+// their own style: the class TForm1, the endpoint UDP, the timers factTimer and
+// ipTimer, NextRow, the dialogs ipForm and AboutBox, the controls Button1 to
+// Button6 and RanvoGrid (in tform1.ui), and the handlers named after a control and
+// its event (Button1Click, UDPUDPRead, factTimerTimer, FormCreate, FormKeyDown, ...)
+// with AddDevice, ClearDevices and MarkSelectedRow. Don't rename them, and don't
+// copy their style: everything else follows the house style (m_ members, verbs).
 class TForm1 : public QWidget
 {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #   program namespace 192.0.2.1  <-- veth -->  192.0.2.2 device namespace
 #                                              ranvo-device-simulator
 #
-# The namespaces come from tests/netns/run-in-netns.sh, so whatever the program
+# The namespaces come from scripts/netns/run-in-netns.sh, so whatever the program
 # broadcasts stays on that veth pair. They are removed when COMMAND ends, or when
 # this script is interrupted (Ctrl+C) or terminated.
 #
@@ -62,7 +62,7 @@ if [[ -z ${RANVO_DEVICE_NETNS:-} ]]; then
     # The runner gets a process group of its own, so that a signal to this script
     # reaches the program and the simulator too: the runner removes the namespaces
     # only once its command has ended.
-    RANVO_SIMULATOR=$simulator setsid "$root/tests/netns/run-in-netns.sh" "$0" "$simulator" -- "$@" &
+    RANVO_SIMULATOR=$simulator setsid "$root/scripts/netns/run-in-netns.sh" "$0" "$simulator" -- "$@" &
     runner=$!
     # It goes on as TERM: processes started in the background of a script ignore
     # INT from birth.
@@ -87,8 +87,8 @@ fi
 
 # Inside: the program's namespace, with the device namespace named by the runner.
 # A RANVO_DEVICE_NETNS left in the environment must not pass for being inside.
-# shellcheck source=tests/netns/netns-guard.sh
-source "$root/tests/netns/netns-guard.sh"
+# shellcheck source=scripts/netns/netns-guard.sh
+source "$root/scripts/netns/netns-guard.sh"
 ranvo_require_test_netns "$(basename "$0")" "scripts/demo.sh, from a shell without RANVO_DEVICE_NETNS"
 ranvo_netns_is_private "/var/run/netns/$RANVO_DEVICE_NETNS" ||
     fail "RANVO_DEVICE_NETNS ($RANVO_DEVICE_NETNS) names no private network namespace"

@@ -165,8 +165,8 @@ capture_session() {
 if [[ ${1:-} == --capture ]]; then
     [[ $# -eq 3 ]] || fail "usage: $0 --capture OUTDIR PROGRAM"
     # It presses Discover: only inside the demo network.
-    # shellcheck source=tests/netns/netns-guard.sh
-    source "$root/tests/netns/netns-guard.sh"
+    # shellcheck source=scripts/netns/netns-guard.sh
+    source "$root/scripts/netns/netns-guard.sh"
     ranvo_require_test_netns "$me --capture" "scripts/screenshots.sh OUTDIR, which makes the demo network"
     capture_session "$2" "$3"
     exit 0

@@ -73,7 +73,7 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     const QString simulator = qEnvironmentVariable("RANVO_SIMULATOR");
     if (deviceNamespace.isEmpty()) {
         m_error = namespaceName + u" is not set: run the test through "
-                                  "tests/netns/run-in-netns.sh (ctest does)"_s;
+                                  "scripts/netns/run-in-netns.sh (ctest does)"_s;
         if (segment > 1)
             m_error += u" with --links "_s + QString::number(segment) + u" (LINKS in ranvo_add_test)"_s;
         return false;

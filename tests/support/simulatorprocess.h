@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-// Runs ranvo-device-simulator in a device namespace that tests/netns/run-in-netns.sh
+// Runs ranvo-device-simulator in a device namespace that scripts/netns/run-in-netns.sh
 // prepared, and reads back what the simulator logged. Tests that use it run only
 // under that harness: check inTestNamespace() first and skip without it. Segment 1
 // is always there; segment 2 only in a run with --links 2 (hasSegment()).

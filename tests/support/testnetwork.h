@@ -6,7 +6,7 @@
 #include <string>
 
 // Whether a test, a benchmark or a tool may broadcast or change links here: only
-// inside the private network namespaces that tests/netns/run-in-netns.sh makes. A
+// inside the private network namespaces that scripts/netns/run-in-netns.sh makes. A
 // broadcast from the machine's own namespace would reach a real network, and a link
 // set down there would cut the machine off.
 //

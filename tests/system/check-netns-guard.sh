@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
 # shellcheck disable=SC2016 # the inner shells expand their own arguments
-# Checks tests/netns/netns-guard.sh, the shell side of the rule that only the
+# Checks scripts/netns/netns-guard.sh, the shell side of the rule that only the
 # harness's namespaces may be broadcast from: yes here, no in the machine's own
 # namespace, no without the harness's variable, no when it cannot tell. Then that
 # each guarded entry point refuses without the variable. Runs through
@@ -14,8 +14,8 @@
 #   PROGRAM: a bench program that must refuse to start outside the test network.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-guard=$root/tests/netns/netns-guard.sh
-# shellcheck source=tests/netns/netns-guard.sh
+guard=$root/scripts/netns/netns-guard.sh
+# shellcheck source=scripts/netns/netns-guard.sh
 source "$guard"
 
 failures=0
@@ -40,7 +40,7 @@ expect_refusal() {
 }
 
 [[ -n ${RANVO_TEST_NETNS:-} && -n ${RANVO_DEVICE_NETNS:-} ]] ||
-    { echo "SKIP: run me through tests/netns/run-in-netns.sh" >&2; exit 77; }
+    { echo "SKIP: run me through scripts/netns/run-in-netns.sh" >&2; exit 77; }
 initial=$(ranvo_initial_netns_file) || { echo "FAIL: the machine's namespace cannot be read" >&2; exit 1; }
 
 # check NAME EXPECTED COMMAND...: COMMAND must succeed (EXPECTED yes) or fail (no).

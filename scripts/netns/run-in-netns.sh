@@ -105,7 +105,7 @@ if [[ -z ${RANVO_SIMULATOR:-} ]]; then
         export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     fi
     # shellcheck source=scripts/become-root.sh
-    source "$(dirname "$0")/../../scripts/become-root.sh"
+    source "$(dirname "$0")/../become-root.sh"
     become_root "it creates private network namespaces" RANVO_SIMULATOR,RANVO_CLI,QT_QPA_PLATFORM \
         -- "${original_arguments[@]}"
 fi

@@ -126,7 +126,7 @@ private slots:
 void TestSimulator::initTestCase()
 {
     if (!SimulatorProcess::inTestNamespace())
-        QSKIP("needs the private network of tests/netns/run-in-netns.sh");
+        QSKIP("needs the private network of scripts/netns/run-in-netns.sh");
 }
 
 void TestSimulator::broadcastDiscoveryIsAnsweredByEveryDevice()

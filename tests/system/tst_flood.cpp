@@ -34,7 +34,7 @@ constexpr qint64 MemoryPerRow = 1024;
 
 // The flood's counts come back on a line of the simulator's own, which
 // SimulatorProcess does not keep, so this test runs the simulator itself, the same
-// way: in the device namespace that tests/netns/run-in-netns.sh prepared.
+// way: in the device namespace that scripts/netns/run-in-netns.sh prepared.
 class FloodingSimulator
 {
 public:

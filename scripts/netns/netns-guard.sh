@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # Sourced by every script that lets something broadcast or change links: it may
-# only do so inside the private network namespaces tests/netns/run-in-netns.sh
+# only do so inside the private network namespaces scripts/netns/run-in-netns.sh
 # makes. The harness's variable alone proves nothing (it is inherited, exported by
 # hand, left behind in a shell), so the namespace the script really is in is
 # compared with the one the machine started in. The same rule as the C++ check in
@@ -44,7 +44,7 @@ ranvo_netns_is_private() {
 # harness's namespaces (RANVO_TEST_NETNS set, and a namespace of its own); otherwise
 # says so and exits with code 2.
 ranvo_require_test_netns() {
-    local who=$1 instead=${2:-tests/netns/run-in-netns.sh}
+    local who=$1 instead=${2:-scripts/netns/run-in-netns.sh}
     if [[ -n ${RANVO_TEST_NETNS:-} ]] && ranvo_netns_is_private; then
         return 0
     fi

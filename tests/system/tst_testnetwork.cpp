@@ -58,7 +58,7 @@ void TestTestNetwork::initTestCase()
     // Only the answers inside the harness are known in advance; nothing here sends.
     if (qEnvironmentVariableIsEmpty("RANVO_TEST_NETNS"))
         QSKIP("compares the harness's namespace with the machine's: ctest runs it through "
-              "tests/netns/run-in-netns.sh");
+              "scripts/netns/run-in-netns.sh");
 }
 
 void TestTestNetwork::insideTheHarness()
