@@ -16,6 +16,7 @@ CommandHelp SetAddressHelp();
 CommandHelp FactoryDefaultsHelp();
 CommandHelp ApplyHelp();
 CommandHelp AssignHelp();
+CommandHelp ProvisionHelp();
 
 // The options several commands take.
 OptionHelp FormatOption();
@@ -28,6 +29,6 @@ HelpBlock AcknowledgementNote(); // an acknowledgement names no device
 HelpBlock DeviceTextNote();      // how device texts are made printable
 HelpBlock UsableAddressNote();   // addresses refused before anything is sent
 HelpBlock TraceNote();           // what --verbose traces
-QList<HelpBlock> PlanFileHelp(); // the plan file of apply
+QList<HelpBlock> PlanFileHelp(); // the plan file of apply and provision
 
 } // namespace Ranvo::Cli

@@ -31,11 +31,13 @@ QList<HelpBlock> exitCodes()
 {
     return {
         Item(u"0"_s, u"success (discover: also when no device answered)"_s),
-        Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device)"_s),
+        Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device); provision: "
+                     u"not every device verified by the time-out"_s),
         Item(u"2"_s, u"invalid input or usage; nothing was sent"_s),
         Item(u"3"_s, u"socket error, e.g. port 9100 already in use"_s),
         Item(u"130, 143"_s, u"apply, assign: stopped by SIGINT (Ctrl+C) or SIGTERM; every device not "
-                            u"acknowledged yet is listed as \"interrupted\" or \"not sent\""_s),
+                            u"acknowledged yet is listed as \"interrupted\" or \"not sent\"; provision: "
+                            u"every device not verified with its last state"_s),
     };
 }
 
@@ -114,7 +116,8 @@ QString manOption(const OptionHelp &option, const QString &text)
 
 QList<CommandHelp> CompanionCommands()
 {
-    return {DiscoverHelp(), SetAddressHelp(), FactoryDefaultsHelp(), ApplyHelp(), AssignHelp(), helpCommand()};
+    return {DiscoverHelp(), SetAddressHelp(), FactoryDefaultsHelp(), ApplyHelp(),
+            AssignHelp(),   ProvisionHelp(),  helpCommand()};
 }
 
 std::optional<CommandHelp> FindCommand(QStringView name)
@@ -210,8 +213,8 @@ QString ManualPage(const QString &version, const QString &date)
     for (const OptionHelp &option : CommandOptions())
         page += manOption(option, option.summary + u" ("_s + commandsTaking(option.name).join(u", "_s) + u").");
 
-    page += manSection(u"FILES"_s) + u".TP\n.I PLAN\n"_s + ManEscaped(u"The plan file of apply."_s) + u'\n'
-            + ManText(PlanFileHelp());
+    page += manSection(u"FILES"_s) + u".TP\n.I PLAN\n"_s + ManEscaped(u"The plan file of apply and provision."_s)
+            + u'\n' + ManText(PlanFileHelp());
 
     page += manSection(u"EXIT STATUS"_s) + ManText(exitCodes());
 

@@ -10,6 +10,7 @@
 #include "helptext.h"
 #include "nearestname.h"
 #include "outputtext.h"
+#include "provisioncommand.h"
 #include "setupcommands.h"
 #include "setupplan.h"
 #include "userinput.h"
@@ -31,11 +32,13 @@ namespace {
 
 constexpr qint64 MaxWaitMs = 999'999'999;
 constexpr qint64 MaxWatchSeconds = 3600;
+constexpr qint64 MaxProvisionSeconds = 7 * 24 * 3600;
 // Far more than the lines of any rack; a larger file is not a plan.
 constexpr qint64 MaxPlanBytes = 1024 * 1024;
 
 const QString DefaultWait = u"2000"_s;
 const QString DefaultFormat = u"table"_s;
+const QString DefaultProvisionTimeout = u"900"_s;
 
 // Where to read on after a usage error: the command's text when the command is known.
 int usageError(const QString &message, const QString &command = {})
@@ -276,10 +279,23 @@ int main(int argc, char *argv[])
         return RunFactoryDefaults(*mac);
     }
 
+    // Usage first: a mistyped time-out is said before the plan is read.
+    qint64 provisionTimeout = 0;
+    if (command == u"provision") {
+        const QString timeoutText = value(u"timeout"_s, DefaultProvisionTimeout);
+        const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
+        if (!timeout) {
+            return usageError(u"--timeout takes a number of seconds from 1 to 604800, not \""_s
+                                  + PrintableText(timeoutText) + u'"',
+                              command);
+        }
+        provisionTimeout = *timeout;
+    }
+
     SetupPlan plan;
-    if (command == u"apply") {
+    if (command == u"apply" || command == u"provision") {
         if (commandArguments.size() != 1)
-            return usageError(u"apply takes one plan file"_s, command);
+            return usageError(command + u" takes one plan file"_s, command);
         QString error;
         const std::optional<QString> text = readPlan(commandArguments[0], &error);
         if (!text)
@@ -294,5 +310,7 @@ int main(int argc, char *argv[])
     }
     if (!plan.errors.isEmpty())
         return invalidInput(plan.errors);
+    if (command == u"provision")
+        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout));
     return RunPlan(plan, *format, parser.isSet(u"dry-run"_s));
 }

@@ -25,16 +25,20 @@ const QString NoInterfaceText = u"no network interface can send the broadcast (n
 
 } // namespace
 
+QString SendFailureText(const DatagramEndpoint &endpoint)
+{
+    // Without an interface a broadcast has nowhere to go (cable pulled, address
+    // flushed, adapter gone): said in words, not as the socket's error.
+    return endpoint.sendError() == SendError::NoUsableInterface ? NoInterfaceText : endpoint.errorString();
+}
+
 bool SetupSession::broadcast(QByteArrayView datagram)
 {
     if (m_endpoint.broadcast(datagram)) {
         m_errorString.clear();
         return true;
     }
-    // Without an interface a broadcast has nowhere to go (cable pulled, address
-    // flushed, adapter gone): said in words, not as the socket's error.
-    m_errorString = m_endpoint.sendError() == SendError::NoUsableInterface ? NoInterfaceText
-                                                                            : m_endpoint.errorString();
+    m_errorString = SendFailureText(m_endpoint);
     return false;
 }
 

@@ -14,6 +14,10 @@
 
 namespace Ranvo::Cli {
 
+// Why a broadcast of `endpoint` failed, in the words every command prints: without
+// an interface to send through it says so, rather than the socket's error.
+QString SendFailureText(const DatagramEndpoint &endpoint);
+
 // One run of ranvo-setup on the segment: the window's socket (port 9100, every IPv4
 // interface, opened at the first send) and its waits, without the window.
 class SetupSession

@@ -18,6 +18,11 @@ QString translated(const char *text)
 
 } // namespace
 
+bool SharesAddress(const Ipv4Octets &address, const MacAddress &mac, const DeviceAnnouncement &other)
+{
+    return other.address == address && other.mac != mac;
+}
+
 AddressMarks MarkAddress(const Ipv4Octets &address, bool anotherDeviceThere, const LocalNetworks &local)
 {
     const bool edge = local.isNetworkOrBroadcast(address);

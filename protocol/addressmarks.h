@@ -32,6 +32,10 @@ struct AddressMarks
     friend bool operator==(const AddressMarks &, const AddressMarks &) = default;
 };
 
+// The rule behind sharedAddress: `other` shares `address` with the device of `mac`
+// when it announces that address and is another device, one with another MAC.
+bool SharesAddress(const Ipv4Octets &address, const MacAddress &mac, const DeviceAnnouncement &other);
+
 // The marks of one address; whether another device shares it is the caller's count.
 AddressMarks MarkAddress(const Ipv4Octets &address, bool anotherDeviceThere, const LocalNetworks &local);
 

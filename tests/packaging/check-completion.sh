@@ -54,9 +54,9 @@ touch "$plans/plan.csv" "$plans/plan-b.json" "$plans/other.txt"
 
 general='--verbose --help --version'
 # Commands, and which options go with which.
-expect 'discover set-address factory-defaults apply assign help' ranvo-setup ''
+expect 'discover set-address factory-defaults apply assign provision help' ranvo-setup ''
 expect 'factory-defaults' ranvo-setup f
-expect 'discover set-address factory-defaults apply assign' ranvo-setup help ''
+expect 'discover set-address factory-defaults apply assign provision' ranvo-setup help ''
 expect 'apply assign' ranvo-setup help a
 expect '' ranvo-setup help apply ''
 expect 'apply assign' ranvo-setup a
@@ -64,6 +64,7 @@ expect "$general" ranvo-setup --
 expect "$general --wait --format --watch --gone-after" ranvo-setup discover --
 expect "$general --format --dry-run" ranvo-setup apply --
 expect "$general --first --format --dry-run" ranvo-setup assign --
+expect "$general --format --timeout" ranvo-setup provision --
 expect "$general" ranvo-setup set-address --
 expect "$general" ranvo-setup factory-defaults 02:00:00:01:02:03 -
 expect '--wait --watch' ranvo-setup discover --w
@@ -95,11 +96,13 @@ expect "$general --format --watch --gone-after" ranvo-setup --wait 500 discover 
 expect "$plans/plan-b.json $plans/plan.csv" ranvo-setup apply "$plans/pl"
 expect "$plans/plan.csv" ranvo-setup apply --dry-run "$plans/plan."
 expect '' ranvo-setup apply "$plans/plan.csv" ''
+expect "$plans/plan.csv" ranvo-setup provision --timeout 60 "$plans/plan."
+expect '' ranvo-setup provision --timeout ''
 
 # Everything the program's --help offers can be completed. --help-all is Qt's
 # own option for listing Qt's options, not one of the program's.
 help=$("$ranvo_setup" --help) || { echo "FAIL: $ranvo_setup --help failed" >&2; exit 1; }
-all_options=$(for command in '' discover set-address factory-defaults apply assign; do
+all_options=$(for command in '' discover set-address factory-defaults apply assign provision; do
     # shellcheck disable=SC2086 # no command: no word
     replies ranvo-setup $command --
 done | tr ' ' '\n' | sort -u | paste -sd ' ' -)

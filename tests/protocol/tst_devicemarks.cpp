@@ -39,6 +39,8 @@ private Q_SLOTS:
     void marks();
     void notes_data();
     void notes();
+    void sharesAddress_data();
+    void sharesAddress();
 };
 
 void TestDeviceMarks::marks_data()
@@ -106,6 +108,30 @@ void TestDeviceMarks::notes()
     QFETCH(AddressMarks, marks);
     QFETCH(QStringList, notes);
     QCOMPARE(MarkNotes(marks), notes);
+}
+
+// One rule for a shared address, asked about one device (provision's planned address
+// held by someone else) or judged over a list: both give the same answer.
+void TestDeviceMarks::sharesAddress_data()
+{
+    QTest::addColumn<DeviceAnnouncement>("device");
+    QTest::addColumn<DeviceAnnouncement>("other");
+    QTest::addColumn<bool>("shared");
+
+    const Ipv4Octets address{192, 0, 2, 21};
+    QTest::newRow("another MAC at the address") << device(address, 1) << device(address, 2, u"stray"_s) << true;
+    QTest::newRow("the same MAC, another name") << device(address, 1) << device(address, 1, u"renamed"_s) << false;
+    QTest::newRow("another MAC elsewhere") << device(address, 1) << device({192, 0, 2, 22}, 2) << false;
+}
+
+void TestDeviceMarks::sharesAddress()
+{
+    QFETCH(DeviceAnnouncement, device);
+    QFETCH(DeviceAnnouncement, other);
+    QFETCH(bool, shared);
+
+    QCOMPARE(SharesAddress(device.address, device.mac, other), shared);
+    QCOMPARE(MarkDevices({device, other}, workstation()).constFirst().sharedAddress, shared);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceMarks)

@@ -421,7 +421,7 @@ void TestCli::rejectsInput_data()
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
         << QStringList{u"reboot"_s, goodMac}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
     QTest::newRow("mistyped command") << QStringList{u"discvoer"_s}
                                       << u"ranvo-setup: unknown command \"discvoer\"; did you mean \"discover\"?"_s;
     QTest::newRow("mistyped option") << QStringList{u"discover"_s, u"--wiat"_s, u"500"_s}
@@ -433,7 +433,7 @@ void TestCli::rejectsInput_data()
     QTest::newRow("switch with a value") << QStringList{u"apply"_s, u"--dry-run=yes"_s, u"plan.csv"_s}
                                          << u"ranvo-setup: option \"--dry-run\" takes no value"_s;
     QTest::newRow("help for an unknown command") << QStringList{u"help"_s, u"reboot"_s}
-        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
+        << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
     QTest::newRow("Qt's --help-all is not ours") << QStringList{u"--help-all"_s}
                                                  << u"ranvo-setup: unknown option \"--help-all\""_s;
     QTest::newRow("set-address without an address")
@@ -474,7 +474,7 @@ void TestCli::rejectsInput_data()
                                           << u"ranvo-setup: assign takes one MAC or more"_s;
     QTest::newRow("an escape in an unknown command")
         << QStringList{u"\u001b[2Jreboot"_s}
-        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign or help"_s;
+        << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
 }
 
 void TestCli::rejectsInput()

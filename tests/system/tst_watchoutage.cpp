@@ -8,10 +8,12 @@
 
 #include "tests/support/simulatorprocess.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -258,12 +260,19 @@ void TestWatchOutage::commandsSayNoInterfaceCanSend_data()
     QTest::newRow("discover") << QStringList{u"discover"_s};
     QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:40"_s, u"192.0.2.50"_s};
     QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:40"_s};
+    // PLAN: a one-device plan file.
+    QTest::newRow("provision") << QStringList{u"provision"_s, u"PLAN"_s};
 }
 
 void TestWatchOutage::commandsSayNoInterfaceCanSend()
 {
     QFETCH(QStringList, arguments);
     QVERIFY(SimulatorProcess::inTestNamespace());
+    const QTemporaryDir plans;
+    QFile plan(plans.filePath(u"plan.csv"_s));
+    QVERIFY(plan.open(QIODevice::WriteOnly) && plan.write("02:00:00:00:00:40,192.0.2.50\n") > 0);
+    plan.close();
+    arguments.replaceInStrings(u"PLAN"_s, plan.fileName());
     const QString card = programInterface();
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
 
