@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
+#include "console/tform1.h"
 #include "dialogs/messageboxes.h"
 #include "dialogs/taboutbox.h"
-#include "console/tform1.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -13,8 +13,8 @@
 #include <typeinfo>
 
 #if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 namespace {

@@ -54,10 +54,10 @@
 //                    [--flood COUNT --control ADDRESS:PORT [--flood-rate RATE]]
 
 #include "burstwatch.h"
-#include "protocol/datagramendpoint.h"
-#include "floodwatch.h"
-#include "tests/support/testnetwork.h"
 #include "console/tform1.h"
+#include "floodwatch.h"
+#include "protocol/datagramendpoint.h"
+#include "tests/support/testnetwork.h"
 
 #include <QApplication>
 #include <QPushButton>

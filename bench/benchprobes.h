@@ -31,8 +31,8 @@ struct ThreadTimes
 
     ThreadTimes operator-(const ThreadTimes &earlier) const
     {
-        return {windowRunNs - earlier.windowRunNs, windowWaitNs - earlier.windowWaitNs,
-                otherRunNs - earlier.otherRunNs, otherWaitNs - earlier.otherWaitNs};
+        return {windowRunNs - earlier.windowRunNs, windowWaitNs - earlier.windowWaitNs, otherRunNs - earlier.otherRunNs,
+                otherWaitNs - earlier.otherWaitNs};
     }
 };
 ThreadTimes threadTimes();

@@ -203,15 +203,14 @@ struct SendResult
 // Sends datagrams first..last-1 of `bytes` on `socket` in batches of `batch` sends,
 // `segments` datagrams to a send, at `rate` a second (0: unpaced) in steps of `step`.
 // Returns how many left; stops at a hard error.
-long sendRange(int socket, const std::vector<char> &bytes, long first, long last, const Options &options,
-               double rate, std::chrono::microseconds step, Clock::time_point start)
+long sendRange(int socket, const std::vector<char> &bytes, long first, long last, const Options &options, double rate,
+               std::chrono::microseconds step, Clock::time_point start)
 {
     const long segments = options.segments;
     // A paced send goes out a step's worth at a time, not in clumps that a receive
     // buffer could not hold.
     const double perStep = rate * std::chrono::duration<double>(step).count();
-    const int batch = rate > 0 ? int(std::clamp<double>(perStep / double(segments), 1, options.batch))
-                               : options.batch;
+    const int batch = rate > 0 ? int(std::clamp<double>(perStep / double(segments), 1, options.batch)) : options.batch;
     std::vector<iovec> parts(std::size_t(batch), iovec{});
     std::vector<mmsghdr> messages(std::size_t(batch), mmsghdr{});
     long sent = 0;
@@ -246,8 +245,8 @@ long sendRange(int socket, const std::vector<char> &bytes, long first, long last
         if (rate > 0) {
             // Each sender keeps its own share of the rate, against the common start:
             // a step that came late is made up by the next ones going out at once.
-            const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(double(sent) / rate));
+            const auto due =
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(sent) / rate));
             std::this_thread::sleep_until(due);
         }
     }
@@ -373,8 +372,8 @@ int main(int argc, char *argv[])
             const QByteArrayView datagram(buffer, size);
             if (ready.fd == devices && datagram == request) {
                 const SendResult result = sendAll(burst, from, options, double(options.rate), BurstStep);
-                printLine("sent " + std::to_string(result.sent) + ' ' + std::to_string(microseconds(result.took))
-                          + ' ' + std::to_string(result.cpuMicroseconds));
+                printLine("sent " + std::to_string(result.sent) + ' ' + std::to_string(microseconds(result.took)) + ' '
+                          + std::to_string(result.cpuMicroseconds));
             } else if (ready.fd == devices && datagram.size() == factoryDefaults.size()
                        && datagram.startsWith(factoryDefaultsHeader)) {
                 const QByteArrayView ack = Ranvo::FactoryDefaultsTag;
@@ -388,8 +387,8 @@ int main(int argc, char *argv[])
                 long count = 0;
                 double rate = 0;
                 const std::string text(buffer, std::size_t(size));
-                if (std::sscanf(text.c_str(), "flood %ld %lf", &count, &rate) != 2 || count < 0
-                    || count > MaxDevices || rate < 0) {
+                if (std::sscanf(text.c_str(), "flood %ld %lf", &count, &rate) != 2 || count < 0 || count > MaxDevices
+                    || rate < 0) {
                     std::fprintf(stderr, "burst_sender: not a flood request: %s\n", text.c_str());
                     continue;
                 }

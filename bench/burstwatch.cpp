@@ -3,8 +3,8 @@
 
 #include "burstwatch.h"
 
-#include "protocol/datagramendpoint.h"
 #include "console/tform1.h"
+#include "protocol/datagramendpoint.h"
 #include "udpsocketstats.h"
 
 #include <QAbstractItemModel>
@@ -100,7 +100,8 @@ void BurstWatch::checkDone()
     const ThreadTimes times = threadTimes() - m_timesBefore;
     std::printf("listed=%d first_to_last_ms=%.3f click_to_last_ms=%.3f heartbeat_worst_ms=%.3f rss_growth=%lld "
                 "bytes_per_row=%lld drops=%lld rcvbuf=%lld delivered=%lld delivered_first_to_last_ms=%.3f "
-                "click_to_first_delivered_ms=%.3f click_to_delivered_ms=%.3f window_cpu_ms=%.1f window_wait_ms=%.1f other_cpu_ms=%.1f "
+                "click_to_first_delivered_ms=%.3f click_to_delivered_ms=%.3f window_cpu_ms=%.1f window_wait_ms=%.1f "
+                "other_cpu_ms=%.1f "
                 "other_wait_ms=%.1f %s%s\n",
                 listed, m_firstRowNs < 0 ? 0.0 : milliseconds(m_lastRowNs - m_firstRowNs),
                 m_lastRowNs < 0 ? 0.0 : milliseconds(m_lastRowNs - m_clickNs),

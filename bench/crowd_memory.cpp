@@ -37,7 +37,9 @@ double megabytes(qint64 bytes)
 DeviceAnnouncement crowdDevice(int burst, int number)
 {
     const quint32 serial = quint32(burst) * 1'000'000u + quint32(number);
-    return {u"Crowd-%1"_s.arg(serial, 8, 10, QChar(u'0')), UnpackedAddress(0xC6120000u + serial), 80,
+    return {u"Crowd-%1"_s.arg(serial, 8, 10, QChar(u'0')),
+            UnpackedAddress(0xC6120000u + serial),
+            80,
             {0x02, 0x52, 0x04, quint8(serial >> 16), quint8(serial >> 8), quint8(serial)}};
 }
 

@@ -3,8 +3,8 @@
 
 #include "floodwatch.h"
 
-#include "protocol/devicedatagrams.h"
 #include "console/tform1.h"
+#include "protocol/devicedatagrams.h"
 #include "udpsocketstats.h"
 
 #include <QAbstractButton>
@@ -106,8 +106,8 @@ void FloodWatch::poll()
         m_rssBoxOpen = residentBytes();
         const std::optional<UdpSocketStats> stats = programSocket();
         m_dropsAtBox = stats ? stats->drops : 0;
-        const QByteArray request = "flood " + QByteArray::number(m_options.count) + ' '
-            + QByteArray::number(m_options.rate, 'f', 0);
+        const QByteArray request =
+            "flood " + QByteArray::number(m_options.count) + ' ' + QByteArray::number(m_options.rate, 'f', 0);
         if (m_control.writeDatagram(request, m_options.sender, m_options.controlPort) != request.size()) {
             std::fprintf(stderr, "bench_burst: cannot ask for the flood: %s\n", qPrintable(m_control.errorString()));
             QApplication::exit(1);

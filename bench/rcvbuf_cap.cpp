@@ -39,8 +39,7 @@ __attribute__((constructor)) void loadCap()
     char *end = nullptr;
     const long value = text ? std::strtol(text, &end, 10) : 0;
     if (!nextSetSockOpt || !text || *end != '\0' || value <= 0 || value > INT_MAX) {
-        std::fputs("rcvbuf_cap: RANVO_BENCH_RCVBUF_CAP must be a byte count, and setsockopt must be found\n",
-                   stderr);
+        std::fputs("rcvbuf_cap: RANVO_BENCH_RCVBUF_CAP must be a byte count, and setsockopt must be found\n", stderr);
         std::_Exit(2);
     }
     cap = int(value);

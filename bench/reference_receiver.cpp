@@ -220,7 +220,8 @@ int main(int argc, char *argv[])
                 "cpu_ms=%.1f wait_ms=%.1f\n",
                 received, firstToLastMs, requestToLastMs, static_cast<long long>(stats ? stats->drops : -1),
                 static_cast<long long>(stats ? stats->receiveBuffer : -1), other,
-                double(timesAfter.first - timesBefore.first) / 1e6, double(timesAfter.second - timesBefore.second) / 1e6);
+                double(timesAfter.first - timesBefore.first) / 1e6,
+                double(timesAfter.second - timesBefore.second) / 1e6);
     ::close(socket);
     return 0;
 }

@@ -25,17 +25,14 @@ QString booleanText(bool value)
 
 QJsonObject DeviceJson(const DeviceAnnouncement &device, const AddressMarks &marks)
 {
-    return QJsonObject{{u"name"_s, device.name},
-                       {u"address"_s, AddressText(device.address)},
-                       {u"port"_s, int(device.port)},
-                       {u"mac"_s, MacText(device.mac)},
-                       {u"conflict"_s, marks.conflict()},
-                       {u"reachable"_s, marks.reachable}};
+    return QJsonObject{{u"name"_s, device.name},          {u"address"_s, AddressText(device.address)},
+                       {u"port"_s, int(device.port)},     {u"mac"_s, MacText(device.mac)},
+                       {u"conflict"_s, marks.conflict()}, {u"reachable"_s, marks.reachable}};
 }
 
 QStringList DeviceCsvFields(const DeviceAnnouncement &device, const AddressMarks &marks)
 {
-    return {device.name,         AddressText(device.address),  QString::number(device.port),
+    return {device.name,         AddressText(device.address),   QString::number(device.port),
             MacText(device.mac), booleanText(marks.conflict()), booleanText(marks.reachable)};
 }
 

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "protocol/devicedatagrams.h"
-#include "protocol/addressmarks.h"
 #include "outputtext.h"
+#include "protocol/addressmarks.h"
+#include "protocol/devicedatagrams.h"
 
 #include <QByteArray>
 #include <QList>

@@ -39,8 +39,8 @@ class DeviceProgress
 public:
     enum class State {
         NotFound,
-        AddressInUse,      // waits for the holder to give up the planned address
-        Sending,           // its set-address is due or on the wire
+        AddressInUse, // waits for the holder to give up the planned address
+        Sending,      // its set-address is due or on the wire
         Acknowledged,
         NoAcknowledgement,
         Verified,

@@ -72,8 +72,7 @@ QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
         if (present.missedRounds >= m_goneAfterMissedRounds)
             going.append(&present);
     }
-    std::sort(going.begin(), going.end(),
-              [](const Present *a, const Present *b) { return a->sequence < b->sequence; });
+    std::sort(going.begin(), going.end(), [](const Present *a, const Present *b) { return a->sequence < b->sequence; });
 
     // With the marks they were last reported with, so that devices going together
     // still show the conflict they had.
@@ -113,9 +112,8 @@ void DeviceWatch::returnFreedMemory()
 AddressMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const
 {
     const QList<MacAddress> macs = m_heardAt.value(PackedAddress(device.address));
-    const bool shared = std::any_of(macs.begin(), macs.end(), [&device](const MacAddress &mac) {
-        return mac != device.mac;
-    });
+    const bool shared =
+        std::any_of(macs.begin(), macs.end(), [&device](const MacAddress &mac) { return mac != device.mac; });
     return MarkAddress(device.address, shared, local);
 }
 

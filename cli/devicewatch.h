@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "protocol/devicedatagrams.h"
 #include "protocol/addressmarks.h"
+#include "protocol/devicedatagrams.h"
 #include "protocol/localnetworks.h"
 
 #include <QByteArray>

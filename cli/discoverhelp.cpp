@@ -12,12 +12,13 @@ CommandHelp DiscoverHelp()
     return {
         u"discover"_s,
         u"list the devices that answer, or watch them come and go"_s,
-        {u"discover [--wait MS] [--format FORMAT]"_s,
-         u"discover --watch SECONDS [--gone-after N] [--format FORMAT]"_s},
+        {u"discover [--wait MS] [--format FORMAT]"_s, u"discover --watch SECONDS [--gone-after N] [--format FORMAT]"_s},
         {
             {u"wait"_s, {}, u"MS"_s, u"how long to collect answers, in milliseconds (default 2000)"_s},
             {u"watch"_s, {}, u"SECONDS"_s, u"repeat every SECONDS (1 to 3600) and report changes"_s},
-            {u"gone-after"_s, {}, u"N"_s,
+            {u"gone-after"_s,
+             {},
+             u"N"_s,
              u"with --watch: a device is gone after N rounds in a row without an answer (1 to 1000, "
              u"default 3)"_s},
             FormatOption(),
@@ -34,7 +35,8 @@ CommandHelp DiscoverHelp()
                       u"keys, conflict and reachable true or false."_s),
             Paragraph(u"With --watch, sends 3 discovery requests in every round of SECONDS (1 to 3600) and "
                       u"reports, as they happen, devices that appear and devices that are gone (not heard in "
-                      u"N rounds in a row, default 3), with the local time (2026-12-14T10:15:02+01:00). A device whose name, address or "
+                      u"N rounds in a row, default 3), with the local time (2026-12-14T10:15:02+01:00). A device whose "
+                      u"name, address or "
                       u"port changes is reported as gone and appeared. Table: one line per event. CSV, after one "
                       u"header line: event,time,name,address,port,mac,conflict,reachable. JSON: one object per "
                       u"line with these keys, event being \"appeared\", \"changed\" (its marks changed, e.g. a "

@@ -41,8 +41,8 @@ struct OptionHelp
 struct CommandHelp
 {
     QString name;
-    QString summary;         // the overview's line
-    QStringList synopses;    // the ways to call it, after "ranvo-setup "
+    QString summary;           // the overview's line
+    QStringList synopses;      // the ways to call it, after "ranvo-setup "
     QList<OptionHelp> options; // those it takes besides the general ones
     QList<HelpBlock> text;
     QStringList examples; // whole command lines, shown as typed

@@ -37,14 +37,15 @@ HelpBlock AcknowledgementNote()
 
 HelpBlock DeviceTextNote()
 {
-    return Paragraph(u"Device names are printed as the devices send them, except that control characters never "
-                     u"reach the terminal raw: in the table and CSV each one (U+0000 to U+001F, U+007F, U+0080 "
-                     u"to U+009F) is shown as \\xHH, e.g. ESC as \\x1b; JSON escapes them as \\u001b and so on. Characters "
-                     u"that cannot be seen (format characters such as U+200B and U+FEFF, U+2028, U+2029, every "
-                     u"blank but the space, e.g. U+00A0) are shown as \\uHHHH in the table, CSV and every "
-                     u"message. Otherwise CSV and JSON keep a name exactly, for scripts to read, also one that "
-                     u"begins with =, +, - or @: a spreadsheet that opens such a CSV may take it for a "
-                     u"formula."_s);
+    return Paragraph(
+        u"Device names are printed as the devices send them, except that control characters never "
+        u"reach the terminal raw: in the table and CSV each one (U+0000 to U+001F, U+007F, U+0080 "
+        u"to U+009F) is shown as \\xHH, e.g. ESC as \\x1b; JSON escapes them as \\u001b and so on. Characters "
+        u"that cannot be seen (format characters such as U+200B and U+FEFF, U+2028, U+2029, every "
+        u"blank but the space, e.g. U+00A0) are shown as \\uHHHH in the table, CSV and every "
+        u"message. Otherwise CSV and JSON keep a name exactly, for scripts to read, also one that "
+        u"begins with =, +, - or @: a spreadsheet that opens such a CSV may take it for a "
+        u"formula."_s);
 }
 
 HelpBlock UsableAddressNote()

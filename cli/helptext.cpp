@@ -152,8 +152,9 @@ QString OverviewText()
     text += u"\nOptions:\n"_s + optionLines(GeneralOptions());
     text += u"  (each command's own options: "_s + Program + u" help COMMAND)\n"_s;
     text += u"\nExit codes:\n"_s + TerminalText(exitCodes(), 2);
-    text += u"\nSee \""_s + Program + u" help COMMAND\" for a command's options, output and examples,\n"
-                                      u"and the manual page ranvo-setup(1).\n"_s;
+    text += u"\nSee \""_s + Program
+            + u" help COMMAND\" for a command's options, output and examples,\n"
+              u"and the manual page ranvo-setup(1).\n"_s;
     return text;
 }
 
@@ -173,8 +174,8 @@ QString CommandText(const CommandHelp &command)
 QString ManualPage(const QString &version, const QString &date)
 {
     const QList<CommandHelp> commands = CompanionCommands();
-    QString page = u".TH RANVO\\-SETUP 1 \""_s + date + u"\" \""_s + Program + u' ' + version
-                   + u"\" \"User Commands\"\n"_s;
+    QString page =
+        u".TH RANVO\\-SETUP 1 \""_s + date + u"\" \""_s + Program + u' ' + version + u"\" \"User Commands\"\n"_s;
     // No hyphenation and a ragged right edge: "name,address,port" and option names
     // must read as typed, without a hyphen or stretched blanks a reader would copy.
     page += u".nh\n.ad l\n"_s;

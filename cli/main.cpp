@@ -5,11 +5,11 @@
 // first settings from a shell, speaking the same datagrams as the window.
 
 #include "consoleoutput.h"
-#include "protocol/devicerow.h"
 #include "devicewatch.h"
 #include "helptext.h"
 #include "nearestname.h"
 #include "outputtext.h"
+#include "protocol/devicerow.h"
 #include "provisioncommand.h"
 #include "setupcommands.h"
 #include "setupplan.h"
@@ -232,9 +232,11 @@ int main(int argc, char *argv[])
             const std::optional<qint64> seconds = ParseNumber(watchText, 1, MaxWatchSeconds);
             if (!seconds) {
                 return usageError(u"--watch takes a number of seconds from 1 to 3600, not \""_s
-                                  + PrintableText(watchText) + u'"', command);
+                                      + PrintableText(watchText) + u'"',
+                                  command);
             }
-            const QString goneAfterText = value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
+            const QString goneAfterText =
+                value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
             const std::optional<qint64> goneAfter =
                 ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
             if (!goneAfter) {

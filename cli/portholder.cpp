@@ -3,9 +3,9 @@
 
 #include "portholder.h"
 
+#include "outputtext.h"
 #include "protocol/datagramendpoint.h"
 #include "protocol/devicedatagrams.h"
-#include "outputtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,8 +48,7 @@ std::optional<PortHolder> socketOwner(const QList<quint64> &inodes)
             const ssize_t length = ::readlink(QFile::encodeName(fdDir + u'/' + fd).constData(), link, sizeof link);
             if (length <= 0 || !targets.contains(QByteArray(link, length)))
                 continue;
-            const QString program =
-                QString::fromUtf8(readProcFile(u"/proc/"_s + process + u"/comm"_s)).trimmed();
+            const QString program = QString::fromUtf8(readProcFile(u"/proc/"_s + process + u"/comm"_s)).trimmed();
             return PortHolder{program.isEmpty() ? u"another program"_s : program, pid};
         }
     }
@@ -101,8 +100,9 @@ QString PortInUseMessage(quint16 port, const std::optional<PortHolder> &holder)
     const QString start = u"port "_s + QString::number(port) + u" is in use by "_s;
     if (holder)
         return start + PrintableText(holder->program) + u" (pid "_s + QString::number(holder->pid) + u')';
-    return start + u"another program, usually another ranvo-setup (discover --watch) or the Ranvo Setup "
-                   u"Utility window (RanvoDiscover)"_s;
+    return start
+           + u"another program, usually another ranvo-setup (discover --watch) or the Ranvo Setup "
+             u"Utility window (RanvoDiscover)"_s;
 }
 
 QString CompanionSocketError(const QString &endpointError)

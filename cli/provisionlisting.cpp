@@ -37,7 +37,7 @@ QString note(const ProvisionEvent &event)
     case ProgressReport::AddressInUse:
         if (event.holder) {
             text = u"the planned address is announced by "_s + PrintableText(event.holder->name) + u" ("_s
-                + MacText(event.holder->mac) + u"); sent once it is free"_s;
+                   + MacText(event.holder->mac) + u"); sent once it is free"_s;
         }
         break;
     case ProgressReport::Unplanned:
@@ -96,13 +96,12 @@ QByteArray ProvisionHeader(ListingFormat format)
 {
     switch (format) {
     case ListingFormat::Table:
-        return TableLine({u"Time"_s, u"Event"_s, u"Name"_s, u"IP Address"_s, u"Mac Address"_s, u"Planned"_s,
-                          u"Notes"_s},
-                         EventWidths)
+        return TableLine(
+                   {u"Time"_s, u"Event"_s, u"Name"_s, u"IP Address"_s, u"Mac Address"_s, u"Planned"_s, u"Notes"_s},
+                   EventWidths)
             .toUtf8();
     case ListingFormat::Csv:
-        return CsvLine({u"event"_s, u"time"_s, u"mac"_s, u"name"_s, u"address"_s, u"planned"_s, u"final"_s,
-                        u"note"_s})
+        return CsvLine({u"event"_s, u"time"_s, u"mac"_s, u"name"_s, u"address"_s, u"planned"_s, u"final"_s, u"note"_s})
             .toUtf8();
     case ListingFormat::Json:
         return {};
@@ -125,8 +124,8 @@ QByteArray ProvisionEventLine(ListingFormat format, const ProvisionEvent &event)
                         plannedOf(event), event.final ? u"true"_s : u"false"_s, note(event)})
             .toUtf8();
     case ListingFormat::Json: {
-        QJsonObject object{{u"event"_s, eventName},         {u"time"_s, EventTime(event.time)},
-                           {u"mac"_s, MacText(event.mac)},  {u"name"_s, nameOf(event)},
+        QJsonObject object{{u"event"_s, eventName},          {u"time"_s, EventTime(event.time)},
+                           {u"mac"_s, MacText(event.mac)},   {u"name"_s, nameOf(event)},
                            {u"address"_s, addressOf(event)}, {u"planned"_s, plannedOf(event)},
                            {u"final"_s, event.final},        {u"note"_s, note(event)}};
         if (event.holder) {
@@ -145,9 +144,9 @@ QStringList ProvisionStatus(const RackProvisioning &rack)
     QStringList lines{TableLine({u"Mac Address"_s, u"Planned"_s, u"Heard at"_s, u"State"_s}, StatusWidths)};
     for (const DeviceProgress &progress : rack.devices()) {
         const QString heard = progress.lastHeard() ? AddressText(progress.lastHeard()->address) : QString();
-        lines.append(TableLine({MacText(progress.entry().mac), AddressText(progress.entry().address), heard,
-                                stateText(progress)},
-                               StatusWidths));
+        lines.append(TableLine(
+            {MacText(progress.entry().mac), AddressText(progress.entry().address), heard, stateText(progress)},
+            StatusWidths));
     }
     lines.append(QString::number(rack.verifiedCount()) + u'/' + QString::number(rack.devices().size())
                  + u" verified\n"_s);

@@ -118,8 +118,7 @@ QList<ProvisionEvent> RackProvisioning::finalEvents(const QDateTime &time) const
     return events;
 }
 
-QList<ProvisionEvent> RackProvisioning::apply(qsizetype index, const DeviceProgress::Step &step,
-                                              const QDateTime &time)
+QList<ProvisionEvent> RackProvisioning::apply(qsizetype index, const DeviceProgress::Step &step, const QDateTime &time)
 {
     if (step.send && !m_queue.contains(index) && m_onTheWire != index)
         m_queue.append(index);
@@ -132,7 +131,7 @@ QList<ProvisionEvent> RackProvisioning::apply(qsizetype index, const DeviceProgr
 ProvisionEvent RackProvisioning::eventOf(const DeviceProgress &progress, ProgressReport report,
                                          const QDateTime &time) const
 {
-    ProvisionEvent event{report, false, time, progress.entry().mac, progress.lastHeard(), progress.entry().address,
+    ProvisionEvent event{report,      false, time, progress.entry().mac, progress.lastHeard(), progress.entry().address,
                          std::nullopt};
     if (report == ProgressReport::AddressInUse)
         event.holder = progress.holder();

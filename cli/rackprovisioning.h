@@ -79,8 +79,8 @@ private:
     std::optional<DeviceAnnouncement> holderOf(const PlanEntry &entry) const;
 
     std::vector<DeviceProgress> m_devices; // in plan order
-    QHash<quint64, qsizetype> m_planned; // by MacKey()
-    QHash<quint64, Present> m_present; // every device heard that has not gone, by MacKey()
+    QHash<quint64, qsizetype> m_planned;   // by MacKey()
+    QHash<quint64, Present> m_present;     // every device heard that has not gone, by MacKey()
     QSet<quint64> m_unplannedReported;
     QList<qsizetype> m_queue; // devices whose set-address waits for its turn
     std::optional<qsizetype> m_onTheWire;

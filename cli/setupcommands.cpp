@@ -86,9 +86,7 @@ int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFo
         // Only once the socket is open, so that a failure to open it leaves standard
         // output empty, as it does for every other command.
         [format] { Write(stdout, WatchHeader(format)); },
-        [&](const DeviceAnnouncement &device) {
-            writeEvents(format, watch.hear(device, local));
-        },
+        [&](const DeviceAnnouncement &device) { writeEvents(format, watch.hear(device, local)); },
         [&] {
             local = LocalNetworks::current();
             writeEvents(format, watch.endRound(local));
@@ -171,8 +169,8 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         if (outcome == SetupSession::Outcome::SocketFailure) {
             PrintError(CompanionSocketError(session.errorString()));
             if (i > 0) {
-                PrintError(QString::number(plan.entries.size() - i) + u" of "_s
-                           + QString::number(plan.entries.size()) + u" devices were not sent their address."_s);
+                PrintError(QString::number(plan.entries.size() - i) + u" of "_s + QString::number(plan.entries.size())
+                           + u" devices were not sent their address."_s);
             }
             return SocketErrorExit;
         }
@@ -180,7 +178,8 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
             Write(stdout, PlanHeader(format, false));
         const bool acknowledged = outcome == SetupSession::Outcome::Done;
         unacknowledged += acknowledged ? 0 : 1;
-        Write(stdout, PlanResultLine(format, entry, acknowledged ? PlanResult::Acknowledged : PlanResult::NoAcknowledgement));
+        Write(stdout,
+              PlanResultLine(format, entry, acknowledged ? PlanResult::Acknowledged : PlanResult::NoAcknowledgement));
     }
     if (unacknowledged == 0)
         return SuccessExit;

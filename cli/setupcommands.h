@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "protocol/devicedatagrams.h"
 #include "outputtext.h"
+#include "protocol/devicedatagrams.h"
 #include "setupplan.h"
 
 #include <chrono>

@@ -3,8 +3,8 @@
 
 #include "setupplan.h"
 
-#include "protocol/devicerow.h"
 #include "outputtext.h"
+#include "protocol/devicerow.h"
 #include "userinput.h"
 
 #include <QHash>
@@ -174,7 +174,7 @@ std::optional<QString> DecodePlan(const QByteArray &bytes, const QString &fileNa
     // With a byte order mark, or without one: a plan starts with a character of
     // ASCII, which UTF-16 writes with a zero byte beside it.
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
-        || (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'));
+                       || (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'));
     if (utf16) {
         *error = PrintableText(fileName) + u" is UTF-16; save it as UTF-8 CSV"_s;
         return std::nullopt;
@@ -200,8 +200,8 @@ SetupPlan SequentialPlan(QStringView firstAddress, const QStringList &macs, cons
         highest[3] = HighestLastOctet;
         const qsizetype shown = std::max<qsizetype>(room, 0);
         checker.fail(firstOption, AddressText(*first) + u" leaves room for "_s + QString::number(shown)
-                                      + (shown == 1 ? u" device up to "_s : u" devices up to "_s)
-                                      + AddressText(highest) + u", not "_s + QString::number(macs.size()));
+                                      + (shown == 1 ? u" device up to "_s : u" devices up to "_s) + AddressText(highest)
+                                      + u", not "_s + QString::number(macs.size()));
     }
 
     for (qsizetype i = 0; i < macs.size(); ++i) {

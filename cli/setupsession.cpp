@@ -88,12 +88,10 @@ SetupSession::Outcome SetupSession::discover(std::chrono::milliseconds wait, QLi
 SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, const WatchHandlers &handlers)
 {
     QEventLoop loop;
-    m_endpoint.connectReceiver(
-        &loop,
-        [&handlers](const QByteArray &datagram) {
-            if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
-                handlers.heard(*announcement);
-        });
+    m_endpoint.connectReceiver(&loop, [&handlers](const QByteArray &datagram) {
+        if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
+            handlers.heard(*announcement);
+    });
 
     // With an interface to send through, a first request that fails means the
     // socket cannot be opened: that ends the watch before it starts. Without one,

@@ -44,13 +44,13 @@ public:
 
     struct WatchHandlers
     {
-        std::function<void()> started;                        // the watch is running
+        std::function<void()> started;                         // the watch is running
         std::function<void(const DeviceAnnouncement &)> heard; // every announcement, as it arrives
-        std::function<void()> roundEnded;                     // just before the next round's first request
+        std::function<void()> roundEnded;                      // just before the next round's first request
         // The network became unusable (no request of a round could go out; `why`
         // says what failed) or usable again. Called on each change only.
         std::function<void(bool usable, const QString &why)> networkChanged;
-        std::function<bool()> stopRequested;                  // polled a few times a second
+        std::function<bool()> stopRequested; // polled a few times a second
     };
 
     // Rounds of `interval`, each with RequestsPerRound discovery requests spread

@@ -3,9 +3,8 @@
 
 #include "userinput.h"
 
-#include "protocol/ipv4.h"
 #include "outputtext.h"
-
+#include "protocol/ipv4.h"
 
 #include <algorithm>
 
@@ -45,13 +44,13 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
 QString InvalidMacMessage(QStringView text)
 {
     return u"invalid MAC address "_s + quoted(text)
-        + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+           + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
 }
 
 QString InvalidAddressMessage(QStringView text)
 {
     return u"invalid IP address "_s + quoted(text)
-        + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
+           + u": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
 }
 
 QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal)

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "protocol/devicedatagrams.h"
 #include "protocol/deviceaddress.h"
+#include "protocol/devicedatagrams.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,7 +28,7 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
 // The messages for a MAC or an address that cannot be taken, the text quoted and
 // made printable (PrintableText).
 QString InvalidMacMessage(QStringView text);
-QString InvalidAddressMessage(QStringView text);     // not dotted IPv4
+QString InvalidAddressMessage(QStringView text); // not dotted IPv4
 // An address no device can use, with the reason (DeviceAddressRefusal).
 QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal);
 

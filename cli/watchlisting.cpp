@@ -40,7 +40,7 @@ QString EventTime(const QDateTime &time)
     const int offsetSeconds = time.offsetFromUtc();
     const int offsetMinutes = std::abs(offsetSeconds) / 60;
     return time.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + (offsetSeconds < 0 ? u'-' : u'+')
-        + u"%1:%2"_s.arg(offsetMinutes / 60, 2, 10, QChar(u'0')).arg(offsetMinutes % 60, 2, 10, QChar(u'0'));
+           + u"%1:%2"_s.arg(offsetMinutes / 60, 2, 10, QChar(u'0')).arg(offsetMinutes % 60, 2, 10, QChar(u'0'));
 }
 
 QByteArray WatchHeader(ListingFormat format)
@@ -51,8 +51,8 @@ QByteArray WatchHeader(ListingFormat format)
                          ColumnWidths)
             .toUtf8();
     case ListingFormat::Csv:
-        return CsvLine({u"event"_s, u"time"_s, u"name"_s, u"address"_s, u"port"_s, u"mac"_s, u"conflict"_s,
-                        u"reachable"_s})
+        return CsvLine(
+                   {u"event"_s, u"time"_s, u"name"_s, u"address"_s, u"port"_s, u"mac"_s, u"conflict"_s, u"reachable"_s})
             .toUtf8();
     case ListingFormat::Json:
         return {};

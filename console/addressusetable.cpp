@@ -82,8 +82,7 @@ AddressUseTable::Use AddressUseTable::remove(quint32 address, int row)
         const qsizetype wanted = home(m_slots[later].address);
         // Whether `wanted` lies cyclically after the hole and no further than `later`:
         // then the entry is still found from its home, and stays.
-        const bool reachable =
-            hole <= later ? (wanted > hole && wanted <= later) : (wanted > hole || wanted <= later);
+        const bool reachable = hole <= later ? (wanted > hole && wanted <= later) : (wanted > hole || wanted <= later);
         if (reachable)
             continue;
         m_slots[hole] = m_slots[later];

@@ -3,8 +3,8 @@
 
 #include "devicegridmodel.h"
 
-#include "protocol/addressmarks.h"
 #include "dialogs/plaintext.h"
+#include "protocol/addressmarks.h"
 
 #include <QSet>
 #include <QStringList>
@@ -300,8 +300,7 @@ void DeviceGridModel::setMarkIcons(const QIcon &conflict, const QIcon &unreachab
     m_conflictIcon = conflict;
     m_unreachableIcon = unreachable;
     if (m_publishedRows > 0)
-        Q_EMIT dataChanged(index(0, LocationColumn), index(m_publishedRows - 1, LocationColumn),
-                           {Qt::DecorationRole});
+        Q_EMIT dataChanged(index(0, LocationColumn), index(m_publishedRows - 1, LocationColumn), {Qt::DecorationRole});
 }
 
 DeviceGridModel::AddressMarks DeviceGridModel::addressMarks(int row) const
@@ -361,8 +360,9 @@ QStringList DeviceGridModel::addressNotes(int row) const
             notes << NetworkOrBroadcastNote();
         else
             notes << UnreachableNote()
-                    + tr(": its web page cannot be opened from here until it has an address in one of them; Set IP "
-                         "Address reaches it anyway");
+                         + tr(
+                             ": its web page cannot be opened from here until it has an address in one of them; Set IP "
+                             "Address reaches it anyway");
     }
     return notes;
 }

@@ -4,19 +4,19 @@
 #include "tform1.h"
 #include "ui_tform1.h"
 
-#include "protocol/devicerow.h"
 #include "devicetableview.h"
-#include "protocol/ipv4.h"
 #include "dialogs/messageboxes.h"
 #include "dialogs/windowplacement.h"
+#include "protocol/devicerow.h"
+#include "protocol/ipv4.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <QFontMetricsF>
 #include <QUrl>
 
 #include <algorithm>
@@ -93,7 +93,8 @@ std::array<int, DeviceGridModel::ColumnCount> columnWidthsFor(const QTableView &
     widths[DeviceGridModel::LocationColumn] = std::max(widths[DeviceGridModel::LocationColumn], address);
     widths[DeviceGridModel::MacColumn] = std::max(widths[DeviceGridModel::MacColumn], mac);
     widths[DeviceGridModel::NameColumn] = std::reduce(DesignedColumnWidths.begin(), DesignedColumnWidths.end())
-        - widths[DeviceGridModel::LocationColumn] - widths[DeviceGridModel::MacColumn];
+                                          - widths[DeviceGridModel::LocationColumn]
+                                          - widths[DeviceGridModel::MacColumn];
     return widths;
 }
 

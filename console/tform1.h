@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "protocol/datagramendpoint.h"
-#include "protocol/devicedatagrams.h"
 #include "devicegridmodel.h"
 #include "dialogs/taboutbox.h"
 #include "dialogs/tipform.h"
+#include "protocol/datagramendpoint.h"
+#include "protocol/devicedatagrams.h"
 
 #include <QAction>
 #include <QTimer>

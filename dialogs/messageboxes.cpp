@@ -85,9 +85,9 @@ QString WithClosingFullStop(const QString &text)
 QString StartupFailureText(const QString &exceptionClass, const QString &module, quintptr address,
                            const QString &message)
 {
-    return u"Exception %1 in module %2 at %3.\n%4\n"_s.arg(exceptionClass, module,
-                                                           u"%1"_s.arg(qulonglong(address), 8, 16, QChar(u'0')).toUpper(),
-                                                           WithClosingFullStop(message));
+    return u"Exception %1 in module %2 at %3.\n%4\n"_s.arg(
+        exceptionClass, module, u"%1"_s.arg(qulonglong(address), 8, 16, QChar(u'0')).toUpper(),
+        WithClosingFullStop(message));
 }
 
 void ShowStartupFailure(const QString &text)

@@ -11,9 +11,8 @@
 using namespace Qt::StringLiterals;
 
 TAboutBox::TAboutBox(QWidget *parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                  | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TAboutBox>())
 {
     m_ui->setupUi(this);
@@ -55,7 +54,6 @@ void TAboutBox::fitLabelsToFont()
     for (QLabel *label : {m_ui->ProductName, m_ui->Version, m_ui->Copyright}) {
         const QSize wanted = label->sizeHint();
         const int roomRight = panel->width() - margin - label->x();
-        label->resize(qMin(qMax(label->width(), wanted.width()), roomRight),
-                      qMax(label->height(), wanted.height()));
+        label->resize(qMin(qMax(label->width(), wanted.width()), roomRight), qMax(label->height(), wanted.height()));
     }
 }

@@ -4,8 +4,8 @@
 #include "tipform.h"
 #include "ui_tipform.h"
 
-#include "protocol/ipv4.h"
 #include "messageboxes.h"
+#include "protocol/ipv4.h"
 #include "windowplacement.h"
 
 #include <QKeyEvent>
@@ -16,9 +16,8 @@ TipForm::TipForm(QWidget *parent)
     , ui(std::make_unique<Ui::ipForm>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     fitLabelsToText();
 

@@ -58,7 +58,7 @@ QImage readBitmap(const QString &path, int size, QString *error)
     }
     if (image.size() != QSize(size, size)) {
         *error = path + u" is "_s + QString::number(image.width()) + u'x' + QString::number(image.height())
-            + u", expected "_s + QString::number(size) + u'x' + QString::number(size);
+                 + u", expected "_s + QString::number(size) + u'x' + QString::number(size);
         return {};
     }
     return image;

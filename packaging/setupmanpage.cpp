@@ -9,8 +9,8 @@
 #include "cli/helptext.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cstdio>

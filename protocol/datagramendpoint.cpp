@@ -94,8 +94,9 @@ bool DatagramEndpoint::broadcast(QByteArrayView datagram)
 DatagramEndpoint::Statistics DatagramEndpoint::statistics() const
 {
     const ReceiveBudget::Counts counts = m_queue->budget().counts();
-    return {counts.waiting, counts.waitingBytes, counts.peak, counts.peakBytes, counts.dropped,
-            m_socket->droppedEchoes(), m_socket->readInBatches()};
+    return {counts.waiting,           counts.waitingBytes, counts.peak,
+            counts.peakBytes,         counts.dropped,      m_socket->droppedEchoes(),
+            m_socket->readInBatches()};
 }
 
 QMetaObject::Connection DatagramEndpoint::connectReceiver(const QObject *context,

@@ -42,9 +42,9 @@ public:
     // Readable from any thread; each figure is read on its own.
     struct Statistics
     {
-        qsizetype queued = 0;       // waiting for dispatch now
+        qsizetype queued = 0; // waiting for dispatch now
         qsizetype queuedBytes = 0;
-        qsizetype peakQueued = 0;   // the most that ever waited at once
+        qsizetype peakQueued = 0; // the most that ever waited at once
         qsizetype peakQueuedBytes = 0;
         quint64 droppedQueueFull = 0; // arrived while the queue was full
         quint64 droppedEchoes = 0;    // copies of an answer that came in through another interface
@@ -74,9 +74,8 @@ public:
     // `handler` runs for every datagram received, on this endpoint's thread, until
     // `context` is destroyed. It is always called directly: the datagrams behind it
     // wait until it returns, even when it opens a modal box.
-    QMetaObject::Connection connectReceiver(const QObject *context,
-                                            std::function<void(const QByteArray &)> handler);
-    template <typename Receiver>
+    QMetaObject::Connection connectReceiver(const QObject *context, std::function<void(const QByteArray &)> handler);
+    template<typename Receiver>
     QMetaObject::Connection connectReceiver(Receiver *receiver, void (Receiver::*slot)(const QByteArray &))
     {
         return connectReceiver(receiver, [receiver, slot](const QByteArray &datagram) { (receiver->*slot)(datagram); });

@@ -228,10 +228,10 @@ DatagramSocket::Outcome DatagramSocket::send(const QByteArray &datagram)
         // The routing table would pick some other way out, or none; either is not
         // the broadcast the devices listen for. Qt's words for a send that fails
         // are what the window shows.
-        const Outcome none{SendError::NoUsableInterface,
-                           SocketErrorText(QAbstractSocket::NetworkError,
-                                           QCoreApplication::translate("QNativeSocketEngine",
-                                                                       "Unable to send a message"))};
+        const Outcome none{
+            SendError::NoUsableInterface,
+            SocketErrorText(QAbstractSocket::NetworkError,
+                            QCoreApplication::translate("QNativeSocketEngine", "Unable to send a message"))};
         qCDebug(lcDatagram, "could not send %lld bytes: no interface is up with an IPv4 address",
                 qlonglong(datagram.size()));
         return none;
@@ -257,9 +257,9 @@ DatagramSocket::Outcome DatagramSocket::sendThrough(const QByteArray &bytes, con
     if (interface.index > 0)
         datagram.setInterfaceIndex(uint(interface.index));
     const qint64 sent = m_socket->writeDatagram(datagram);
-    const Outcome outcome = sent < 0 ? socketFailure()
-        : sent != bytes.size()       ? Outcome{SendError::Socket, NotAllBytesSentText()}
-                                     : Outcome{};
+    const Outcome outcome = sent < 0               ? socketFailure()
+                            : sent != bytes.size() ? Outcome{SendError::Socket, NotAllBytesSentText()}
+                                                   : Outcome{};
     if (lcDatagram().isDebugEnabled())
         traceSend(bytes, interface, outcome);
     return outcome;
@@ -271,8 +271,8 @@ void DatagramSocket::traceSend(const QByteArray &bytes, const Interface &interfa
     const QByteArray via = interface.index > 0 ? interfaceText(uint(interface.index), interface.name)
                                                : QByteArray("the routing table's choice");
     if (outcome.ok()) {
-        qCDebug(lcDatagram, "sent %lld bytes to %s via %s%s", qlonglong(bytes.size()), to.constData(),
-                via.constData(), bytesText(bytes).constData());
+        qCDebug(lcDatagram, "sent %lld bytes to %s via %s%s", qlonglong(bytes.size()), to.constData(), via.constData(),
+                bytesText(bytes).constData());
     } else {
         qCDebug(lcDatagram, "could not send %lld bytes to %s via %s: %s", qlonglong(bytes.size()), to.constData(),
                 via.constData(), qUtf8Printable(outcome.errorString.simplified()));
@@ -343,8 +343,8 @@ void DatagramSocket::take(const char *data, const Arrival &arrival, bool tracing
     QByteArray from;
     if (tracing) {
         from = endpointText(QHostAddress(arrival.sender), arrival.senderPort) + " to "
-            + QHostAddress(arrival.destination).toString().toLatin1() + " on "
-            + tracedInterface(arrival.interfaceIndex);
+               + QHostAddress(arrival.destination).toString().toLatin1() + " on "
+               + tracedInterface(arrival.interfaceIndex);
     }
     if (arrival.size > m_maxDatagramSize) {
         qCDebug(lcDatagram, "dropped a datagram of more than %lld bytes from %s", qlonglong(m_maxDatagramSize),
@@ -368,10 +368,9 @@ void DatagramSocket::take(const char *data, const Arrival &arrival, bool tracing
     if (!budget.tryReserve(arrival.size)) {
         if (tracing) {
             const ReceiveBudget::Counts waiting = budget.counts();
-            qCDebug(lcDatagram,
-                    "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
-                    qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting),
-                    qlonglong(waiting.waitingBytes));
+            qCDebug(
+                lcDatagram, "dropped those %lld bytes from %s: %lld datagrams (%lld bytes) already wait for dispatch",
+                qlonglong(arrival.size), from.constData(), qlonglong(waiting.waiting), qlonglong(waiting.waitingBytes));
         }
         return;
     }

@@ -9,8 +9,7 @@ namespace {
 
 constexpr char Esc = '\x1B';
 
-template <std::size_t N>
-std::array<quint8, N> octetsAt(QByteArrayView bytes, qsizetype offset)
+template<std::size_t N> std::array<quint8, N> octetsAt(QByteArrayView bytes, qsizetype offset)
 {
     std::array<quint8, N> octets;
     for (std::size_t i = 0; i < N; ++i)
@@ -56,7 +55,8 @@ QByteArray BuildAnnouncement(const DeviceAnnouncement &announcement, quint8 firs
     const QByteArray name = announcement.name.left(NameFieldSize).toLatin1();
     datagram.replace(NameOffset, name.size(), name);
     datagram.replace(AddressOffset, qsizetype(announcement.address.size()),
-                     reinterpret_cast<const char *>(announcement.address.data()), qsizetype(announcement.address.size()));
+                     reinterpret_cast<const char *>(announcement.address.data()),
+                     qsizetype(announcement.address.size()));
     datagram[PortOffset] = char(announcement.port & 0xFF);
     datagram[PortOffset + 1] = char(announcement.port >> 8);
     datagram.replace(MacOffset, qsizetype(announcement.mac.size()),

@@ -41,9 +41,9 @@ inline constexpr QByteArrayView SetAddressTag("IP  ");
 
 struct DeviceAnnouncement
 {
-    QString name;          // 0 to 21 Latin-1 characters
-    Ipv4Octets address{};  // first octet first
-    quint16 port = 0;      // TCP port of the device's web page
+    QString name;         // 0 to 21 Latin-1 characters
+    Ipv4Octets address{}; // first octet first
+    quint16 port = 0;     // TCP port of the device's web page
     MacAddress mac{};
 
     friend bool operator==(const DeviceAnnouncement &, const DeviceAnnouncement &) = default;

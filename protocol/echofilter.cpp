@@ -64,8 +64,8 @@ bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path, Clock::
     }
 
     // Arrivals are kept in order: those beyond the span are at the front.
-    const auto current = std::find_if(message->begin(), message->end(),
-                                      [&](const Passed &passed) { return now - passed.at <= m_span; });
+    const auto current =
+        std::find_if(message->begin(), message->end(), [&](const Passed &passed) { return now - passed.at <= m_span; });
     message->erase(message->begin(), current);
 
     for (Passed &passed : *message) {

@@ -37,9 +37,8 @@ LocalNetworks LocalNetworks::fromInterfaces(const QList<QNetworkInterface> &inte
 bool LocalNetworks::isOwnAddress(const Ipv4Octets &address) const
 {
     const quint32 packed = PackedAddress(address);
-    return std::any_of(m_entries.begin(), m_entries.end(), [packed](const Entry &entry) {
-        return entry.address == packed;
-    });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [packed](const Entry &entry) { return entry.address == packed; });
 }
 
 bool LocalNetworks::reaches(const Ipv4Octets &address) const
@@ -56,7 +55,8 @@ bool LocalNetworks::isNetworkOrBroadcast(const Ipv4Octets &address) const
     return std::any_of(m_entries.begin(), m_entries.end(), [packed](const Entry &entry) {
         constexpr quint32 SmallestHostPart = 3; // a /30: network, two hosts, broadcast
         const quint32 hostPart = ~entry.netmask;
-        if (entry.loopback || hostPart < SmallestHostPart || (packed & entry.netmask) != (entry.address & entry.netmask))
+        if (entry.loopback || hostPart < SmallestHostPart
+            || (packed & entry.netmask) != (entry.address & entry.netmask))
             return false;
         return (packed & hostPart) == 0 || (packed & hostPart) == hostPart;
     });

@@ -20,7 +20,8 @@ bool ReceiveBudget::tryReserve(qsizetype bytes)
     const qsizetype reserved = m_reserved.load(std::memory_order_relaxed);
     const qsizetype reservedBytes = m_reservedBytes.load(std::memory_order_relaxed);
     const auto fits = [&] {
-        return reserved - m_releasedSeen < m_maxDatagrams && bytes <= m_maxBytes - (reservedBytes - m_releasedBytesSeen);
+        return reserved - m_releasedSeen < m_maxDatagrams
+               && bytes <= m_maxBytes - (reservedBytes - m_releasedBytesSeen);
     };
     if (!fits()) {
         // The view may be old: released counters only grow, so a fresh look can only

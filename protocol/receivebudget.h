@@ -30,11 +30,11 @@ class ReceiveBudget
 public:
     struct Counts
     {
-        qsizetype waiting = 0;      // datagrams reserved and not yet released
+        qsizetype waiting = 0; // datagrams reserved and not yet released
         qsizetype waitingBytes = 0;
-        qsizetype peak = 0;         // the most that ever waited at once
+        qsizetype peak = 0; // the most that ever waited at once
         qsizetype peakBytes = 0;
-        quint64 dropped = 0;        // refused for want of room
+        quint64 dropped = 0; // refused for want of room
     };
 
     ReceiveBudget(qsizetype maxDatagrams, qsizetype maxBytes);

@@ -3,8 +3,8 @@
 
 #include "devicesimulator.h"
 
-#include "protocol/devicerow.h"
 #include "generateddevices.h"
+#include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
 #include "simulatoroutput.h"
 #include "socketsending.h"
@@ -50,8 +50,7 @@ bool DeviceSimulator::listen()
     // Exclusive: a second simulator (or the program) on the same port would split
     // the datagrams between them and make every test result a guess.
     if (!m_socket.bind(QHostAddress::AnyIPv4, DevicePort, QAbstractSocket::DontShareAddress)) {
-        PrintError(u"cannot listen on UDP port "_s + QString::number(DevicePort) + u": "_s
-                   + m_socket.errorString());
+        PrintError(u"cannot listen on UDP port "_s + QString::number(DevicePort) + u": "_s + m_socket.errorString());
         return false;
     }
     watchStandardInput();
@@ -69,7 +68,7 @@ void DeviceSimulator::readDatagrams()
         }
         const QByteArray bytes = datagram.data();
         QByteArray line = "rx " + datagram.senderAddress().toString().toLatin1() + ':'
-            + QByteArray::number(datagram.senderPort()) + ' ' + QByteArray::number(bytes.size());
+                          + QByteArray::number(datagram.senderPort()) + ' ' + QByteArray::number(bytes.size());
         if (!bytes.isEmpty())
             line += ' ' + bytes.toHex();
         PrintLine(stdout, line);
@@ -83,7 +82,7 @@ void DeviceSimulator::readDatagrams()
 bool DeviceSimulator::isOwn(const QNetworkDatagram &datagram) const
 {
     return datagram.senderPort() == m_socket.localPort()
-        && QNetworkInterface::allAddresses().contains(datagram.senderAddress());
+           && QNetworkInterface::allAddresses().contains(datagram.senderAddress());
 }
 
 void DeviceSimulator::answer(const QByteArray &bytes, const QHostAddress &sender, quint16 senderPort)
@@ -147,8 +146,7 @@ bool DeviceSimulator::send(const QByteArray &bytes, const QHostAddress &address,
 
 // As fast as the socket takes them, the way a whole segment of devices answers at
 // once. Returns how many really left; a hard failure ends the burst.
-qsizetype DeviceSimulator::sendBackToBack(const QByteArrayList &datagrams, const QHostAddress &address,
-                                          quint16 port)
+qsizetype DeviceSimulator::sendBackToBack(const QByteArrayList &datagrams, const QHostAddress &address, quint16 port)
 {
     qsizetype sent = 0;
     for (const QByteArray &datagram : datagrams) {

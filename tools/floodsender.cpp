@@ -3,8 +3,8 @@
 
 #include "floodsender.h"
 
-#include "protocol/devicedatagrams.h"
 #include "generateddevices.h"
+#include "protocol/devicedatagrams.h"
 #include "simulatoroutput.h"
 #include "socketsending.h"
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "protocol/devicedatagrams.h"
 #include "fieldparsing.h"
+#include "protocol/devicedatagrams.h"
 
 #include <QString>
 

@@ -10,8 +10,7 @@ bool IsDiscoveryRequest(QByteArrayView datagram)
     return datagram == QByteArrayView(DiscoveryRequest.data(), DiscoveryRequest.size());
 }
 
-SimulatedDevice::SimulatedDevice(const DeviceAnnouncement &factory, AckPolicy ack, PowerWindow window,
-                                 quint8 firstByte)
+SimulatedDevice::SimulatedDevice(const DeviceAnnouncement &factory, AckPolicy ack, PowerWindow window, quint8 firstByte)
     : m_announcement(factory)
     , m_factoryAddress(factory.address)
     , m_ack(ack)

@@ -3,10 +3,10 @@
 
 #include "simulatoroptions.h"
 
-#include "protocol/devicerow.h"
 #include "fieldparsing.h"
 #include "generateddevices.h"
 #include "inputcommand.h"
+#include "protocol/devicerow.h"
 
 #include <QCommandLineParser>
 
@@ -139,8 +139,7 @@ void DeclareOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addOptions({
         {DeviceOptionName, u"Play this device (repeatable)."_s, u"NAME,ADDRESS,PORT,MAC[,ACK]"_s},
-        {RackOptionName,
-         u"Play N devices Rack-01.. sharing one factory ADDRESS, with consecutive MACs (repeatable)."_s,
+        {RackOptionName, u"Play N devices Rack-01.. sharing one factory ADDRESS, with consecutive MACs (repeatable)."_s,
          u"N,ADDRESS[,FIRSTMAC]"_s},
         {CountOptionName,
          u"Also play N generated devices Ranvo-0001.., announced at 198.51.100.1 onwards, "
@@ -156,8 +155,9 @@ void DeclareOptions(QCommandLineParser &parser)
          u"Devices take commands only within SECONDS (0 to 999999) of the simulator's start or of their "
          "last power cycle; 0: never; always: for as long as they run (default 120)."_s,
          u"SECONDS|always"_s, QString::number(DefaultPowerWindow.count())},
-        {LossOptionName, u"Lose PERCENT (0 to 100) of the datagrams each device hears and of its answers (default 0)."_s,
-         u"PERCENT"_s, u"0"_s},
+        {LossOptionName,
+         u"Lose PERCENT (0 to 100) of the datagrams each device hears and of its answers (default 0)."_s, u"PERCENT"_s,
+         u"0"_s},
         {LossSeedOptionName, u"Seed of the losses (0 to 4294967295, default 1)."_s, u"SEED"_s, u"1"_s},
         {LagOptionName, u"Answers to datagrams from ADDRESS leave MS (0 to 9999) milliseconds late."_s,
          u"ADDRESS,MS"_s},
@@ -284,9 +284,8 @@ std::optional<DeviceSettings> ParseDeviceArgument(const QString &argument, QStri
     return device;
 }
 
-std::optional<QList<DeviceAnnouncement>> ParseRackArgument(const QString &argument,
-                                                           const std::optional<MacAddress> &defaultFirstMac,
-                                                           QString *error)
+std::optional<QList<DeviceAnnouncement>>
+ParseRackArgument(const QString &argument, const std::optional<MacAddress> &defaultFirstMac, QString *error)
 {
     const QList<QStringView> fields = QStringView(argument).split(u',');
     const auto fail = [&](const QString &why) {

@@ -64,9 +64,8 @@ std::optional<DeviceSettings> ParseDeviceArgument(const QString &argument, QStri
 
 // N,ADDRESS[,FIRSTMAC]; without FIRSTMAC the MACs start at `defaultFirstMac`, and
 // without that too the rack is refused.
-std::optional<QList<DeviceAnnouncement>> ParseRackArgument(const QString &argument,
-                                                           const std::optional<MacAddress> &defaultFirstMac,
-                                                           QString *error);
+std::optional<QList<DeviceAnnouncement>>
+ParseRackArgument(const QString &argument, const std::optional<MacAddress> &defaultFirstMac, QString *error);
 
 // SECONDS (0 to 999999) or "always".
 std::optional<PowerWindow> ParsePowerWindow(QStringView text);

@@ -77,14 +77,12 @@ void TestDeviceWatch::rounds_data()
     aMoved.address = {192, 0, 2, 21};
 
     QTest::newRow("nothing heard") << QList<QList<DeviceAnnouncement>>{{}, {}, {}} << u"| | |"_s;
-    QTest::newRow("heard every round, and twice in one") << QList<QList<DeviceAnnouncement>>{{a, a}, {a}, {a}}
-                                                         << u"+1 | | |"_s;
+    QTest::newRow("heard every round, and twice in one")
+        << QList<QList<DeviceAnnouncement>>{{a, a}, {a}, {a}} << u"+1 | | |"_s;
     // One missed round is a lost answer, not a device gone.
-    QTest::newRow("one round missed") << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}, {}, {a}}
-                                      << u"+1 | | | | |"_s;
+    QTest::newRow("one round missed") << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}, {}, {a}} << u"+1 | | | | |"_s;
     QTest::newRow("two rounds missed") << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}} << u"+1 | | -1 | |"_s;
-    QTest::newRow("back after going") << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {a}}
-                                      << u"+1 | | -1 | +1 |"_s;
+    QTest::newRow("back after going") << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {a}} << u"+1 | | -1 | +1 |"_s;
     QTest::newRow("a rack powering up one by one, one unplugged")
         << QList<QList<DeviceAnnouncement>>{{a}, {a, b}, {b}, {b}} << u"+1 | +2! ~1! | ~2 | -1! |"_s;
     QTest::newRow("gone together, in the order they appeared")
@@ -139,12 +137,12 @@ void TestDeviceWatch::goneAfterMissedRounds_data()
     QTest::addColumn<QString>("events");
 
     const DeviceAnnouncement a = device(1);
-    QTest::newRow("1: the first silent round") << 1 << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}}
-                                               << u"+1 | -1 | +1 |"_s;
+    QTest::newRow("1: the first silent round")
+        << 1 << QList<QList<DeviceAnnouncement>>{{a}, {}, {a}} << u"+1 | -1 | +1 |"_s;
     QTest::newRow("default: two silent rounds are not enough")
         << 0 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {a}, {}, {}, {a}} << u"+1 | | | | | | |"_s;
-    QTest::newRow("default: the third silent round") << 0 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}, {}}
-                                                      << u"+1 | | | -1 | |"_s;
+    QTest::newRow("default: the third silent round")
+        << 0 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}, {}} << u"+1 | | | -1 | |"_s;
     QTest::newRow("5") << 5 << QList<QList<DeviceAnnouncement>>{{a}, {}, {}, {}, {}, {a}, {}, {}, {}, {}, {}}
                        << u"+1 | | | | | | | | | | -1 |"_s;
 }
@@ -165,7 +163,9 @@ void TestDeviceWatch::crowdComesAndGoes()
     const LocalNetworks local = workstation();
     constexpr int Crowd = 5000;
     const auto crowdDevice = [](int number) {
-        return DeviceAnnouncement{u"Crowd"_s, UnpackedAddress(PackedAddress({10, 0, 0, 0}) + quint32(number)), 80,
+        return DeviceAnnouncement{u"Crowd"_s,
+                                  UnpackedAddress(PackedAddress({10, 0, 0, 0}) + quint32(number)),
+                                  80,
                                   {0x02, 0x01, 0, 0, quint8(number >> 8), quint8(number)}};
     };
     for (int number = 0; number < Crowd; ++number)

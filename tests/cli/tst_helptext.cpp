@@ -45,8 +45,8 @@ void TestHelpText::nearestName_data()
     QTest::addColumn<QString>("expected"); // empty: no suggestion
     QTest::addColumn<QStringList>("names");
 
-    const QStringList options{u"help"_s, u"version"_s, u"verbose"_s, u"wait"_s, u"watch"_s,
-                              u"format"_s, u"dry-run"_s, u"first"_s};
+    const QStringList options{u"help"_s,  u"version"_s, u"verbose"_s, u"wait"_s,
+                              u"watch"_s, u"format"_s,  u"dry-run"_s, u"first"_s};
 
     QTest::newRow("neighbours swapped") << u"wiat"_s << u"wait"_s << options;
     QTest::newRow("letter dropped") << u"fomat"_s << u"format"_s << options;
@@ -108,19 +108,28 @@ void TestHelpText::commandText_data()
 
     QTest::newRow("discover") << u"discover"_s
                               << QStringList{u"Usage: ranvo-setup discover [--wait MS]"_s,
-                                             u"       ranvo-setup discover --watch SECONDS"_s, u"  --wait MS "_s,
-                                             u"  --watch SECONDS "_s, u"name,address,port,mac,conflict,reachable"_s,
-                                             u"event,time,name,address,port,mac,conflict,reachable"_s, u"\\x1b"_s};
+                                             u"       ranvo-setup discover --watch SECONDS"_s,
+                                             u"  --wait MS "_s,
+                                             u"  --watch SECONDS "_s,
+                                             u"name,address,port,mac,conflict,reachable"_s,
+                                             u"event,time,name,address,port,mac,conflict,reachable"_s,
+                                             u"\\x1b"_s};
     QTest::newRow("apply: the plan format") << u"apply"_s
-                                            << QStringList{u"Usage: ranvo-setup apply PLAN"_s, u"  --dry-run "_s,
-                                                           u"\"mac,address\""_s, u"FILE:LINE:"_s,
+                                            << QStringList{u"Usage: ranvo-setup apply PLAN"_s,
+                                                           u"  --dry-run "_s,
+                                                           u"\"mac,address\""_s,
+                                                           u"FILE:LINE:"_s,
                                                            u"  00:0A:FF:10:02:9C,192.168.1.20\n"_s,
                                                            u"\nExamples:\n  ranvo-setup apply"_s};
     QTest::newRow("assign") << u"assign"_s << QStringList{u"  --first ADDRESS "_s, u".254"_s};
     QTest::newRow("provision: options, events and the plan")
         << u"provision"_s
-        << QStringList{u"Usage: ranvo-setup provision PLAN"_s, u"  --timeout SECONDS "_s, u"  --format FORMAT "_s,
-                       u"event,time,mac,name,address,planned,final,note"_s, u"address in use"_s, u"FILE:LINE:"_s};
+        << QStringList{u"Usage: ranvo-setup provision PLAN"_s,
+                       u"  --timeout SECONDS "_s,
+                       u"  --format FORMAT "_s,
+                       u"event,time,mac,name,address,planned,final,note"_s,
+                       u"address in use"_s,
+                       u"FILE:LINE:"_s};
     QTest::newRow("set-address: the power cycle")
         << u"set-address"_s << QStringList{u"Usage: ranvo-setup set-address MAC ADDRESS\n"_s, u"power cycle"_s};
     QTest::newRow("factory-defaults") << u"factory-defaults"_s << QStringList{u"power cycle"_s};
@@ -187,8 +196,8 @@ void TestHelpText::manualPageHasEveryCommand()
     const QString page = ManualPage(u"1.2.3"_s, u"December 2026"_s);
 
     QVERIFY(page.startsWith(u".TH RANVO\\-SETUP 1 \"December 2026\" \"ranvo-setup 1.2.3\""_s));
-    for (const QString &section : {u"NAME"_s, u"SYNOPSIS"_s, u"DESCRIPTION"_s, u"COMMANDS"_s, u"OPTIONS"_s,
-                                   u"FILES"_s, u"\"EXIT STATUS\""_s, u"EXAMPLES"_s, u"\"SEE ALSO\""_s})
+    for (const QString &section : {u"NAME"_s, u"SYNOPSIS"_s, u"DESCRIPTION"_s, u"COMMANDS"_s, u"OPTIONS"_s, u"FILES"_s,
+                                   u"\"EXIT STATUS\""_s, u"EXAMPLES"_s, u"\"SEE ALSO\""_s})
         QVERIFY2(page.contains(u"\n.SH "_s + section + u'\n'), qPrintable(section));
     for (const CommandHelp &command : CompanionCommands())
         QVERIFY2(page.contains(u"\n.SS "_s + command.name + u'\n'), qPrintable(command.name));
@@ -228,17 +237,23 @@ void TestHelpText::udpSocketInodes_data()
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QList<quint64>>("inodes");
 
-    const QByteArray header =
-        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n";
-    QTest::newRow("bound to 9100 (0x238C)")
-        << header + "  123: 00000000:238C 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 54321 2 0000000000000000 0\n"
-        << QList<quint64>{54321};
+    const QByteArray header = "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+                              "timeout inode ref pointer drops\n";
+    QTest::newRow("bound to 9100 (0x238C)") << header
+                                                   + "  123: 00000000:238C 00000000:0000 07 00000000:00000000 "
+                                                     "00:00000000 00000000     0        0 54321 2 0000000000000000 0\n"
+                                            << QList<quint64>{54321};
     QTest::newRow("another port, and 9100 as the remote port")
-        << header + "  124: 0100007F:0035 00000000:238C 07 00000000:00000000 00:00000000 00000000   101        0 777 2 0000000000000000 0\n"
+        << header
+               + "  124: 0100007F:0035 00000000:238C 07 00000000:00000000 00:00000000 00000000   101        0 777 2 "
+                 "0000000000000000 0\n"
         << QList<quint64>{};
     QTest::newRow("IPv6, two sockets, one on its way out")
-        << header + "  5: 00000000000000000000000000000000:238C 00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 42 2 0 0\n"
-                    "  6: 00000000000000000000000001000000:238C 00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 0 2 0 0\n"
+        << header
+               + "  5: 00000000000000000000000000000000:238C 00000000000000000000000000000000:0000 07 "
+                 "00000000:00000000 00:00000000 00000000  1000        0 42 2 0 0\n"
+                 "  6: 00000000000000000000000001000000:238C 00000000000000000000000000000000:0000 07 "
+                 "00000000:00000000 00:00000000 00000000  1000        0 0 2 0 0\n"
         << QList<quint64>{42};
     QTest::newRow("the header alone") << header << QList<quint64>{};
     QTest::newRow("a line cut short") << header + "  7: 00000000:238C 00000000:0000 07\n" << QList<quint64>{};
@@ -259,8 +274,8 @@ void TestHelpText::portInUseMessage_data()
 
     QTest::newRow("found") << std::optional<PortHolder>(PortHolder{u"ranvo-setup"_s, 4242})
                            << u"port 9100 is in use by ranvo-setup (pid 4242)"_s;
-    QTest::newRow("a name with an escape") << std::optional<PortHolder>(PortHolder{u"x\u001b[2J"_s, 7})
-                                           << u"port 9100 is in use by x\\x1b[2J (pid 7)"_s;
+    QTest::newRow("a name with an escape")
+        << std::optional<PortHolder>(PortHolder{u"x\u001b[2J"_s, 7}) << u"port 9100 is in use by x\\x1b[2J (pid 7)"_s;
     QTest::newRow("not found")
         << std::optional<PortHolder>()
         << u"port 9100 is in use by another program, usually another ranvo-setup (discover --watch) or the Ranvo "

@@ -119,8 +119,7 @@ void TestListings::eventTime_data()
     QTest::newRow("an hour east") << QDateTime(date, QTime(10, 15, 2, 999), Qt::OffsetFromUTC, (3600))
                                   << u"2026-12-14T10:15:02+01:00"_s;
     QTest::newRow("half an hour off, west")
-        << QDateTime(date, QTime(0, 0), Qt::OffsetFromUTC, (-(3 * 3600 + 30 * 60)))
-        << u"2026-12-14T00:00:00-03:30"_s;
+        << QDateTime(date, QTime(0, 0), Qt::OffsetFromUTC, (-(3 * 3600 + 30 * 60))) << u"2026-12-14T00:00:00-03:30"_s;
     QTest::newRow("UTC") << QDateTime(date, QTime(23, 59, 59), Qt::UTC) << u"2026-12-14T23:59:59+00:00"_s;
 }
 
@@ -137,15 +136,18 @@ void TestListings::watchLines()
     const WatchEvent appeared{WatchEvent::Kind::Appeared, Hostile, Shared};
     const WatchEvent gone{WatchEvent::Kind::Gone, Plain, Clear};
 
-    QCOMPARE(QString::fromUtf8(WatchHeader(ListingFormat::Table) + WatchEventLine(ListingFormat::Table, appeared, time)
-                               + WatchEventLine(ListingFormat::Table, gone, time)),
-             u"Time                       Event     Name                   IP Address             Mac Address        Notes\n"
-             u"2026-12-14T10:15:02+01:00  appeared  Caf\u00e9\\x1b[2J\\x9b        192.0.2.77:80          02:00:00:00:00:01  Address also used by another device\n"
-             u"2026-12-14T10:15:02+01:00  gone      RV-7                   192.0.2.78:443         02:00:00:00:00:02\n"_s);
+    QCOMPARE(
+        QString::fromUtf8(WatchHeader(ListingFormat::Table) + WatchEventLine(ListingFormat::Table, appeared, time)
+                          + WatchEventLine(ListingFormat::Table, gone, time)),
+        u"Time                       Event     Name                   IP Address             Mac Address        Notes\n"
+        u"2026-12-14T10:15:02+01:00  appeared  Caf\u00e9\\x1b[2J\\x9b        192.0.2.77:80          02:00:00:00:00:01  "
+        u"Address also used by another device\n"
+        u"2026-12-14T10:15:02+01:00  gone      RV-7                   192.0.2.78:443         02:00:00:00:00:02\n"_s);
 
-    QCOMPARE(QString::fromUtf8(WatchHeader(ListingFormat::Csv) + WatchEventLine(ListingFormat::Csv, appeared, time)),
-             u"event,time,name,address,port,mac,conflict,reachable\n"
-             u"appeared,2026-12-14T10:15:02+01:00,Caf\u00e9\\x1b[2J\\x9b,192.0.2.77,80,02:00:00:00:00:01,true,true\n"_s);
+    QCOMPARE(
+        QString::fromUtf8(WatchHeader(ListingFormat::Csv) + WatchEventLine(ListingFormat::Csv, appeared, time)),
+        u"event,time,name,address,port,mac,conflict,reachable\n"
+        u"appeared,2026-12-14T10:15:02+01:00,Caf\u00e9\\x1b[2J\\x9b,192.0.2.77,80,02:00:00:00:00:01,true,true\n"_s);
 
     QCOMPARE(WatchHeader(ListingFormat::Json), QByteArray());
     const QByteArray line = WatchEventLine(ListingFormat::Json, gone, time);
@@ -171,9 +173,10 @@ void TestListings::planLines_data()
                               u"02:00:00:00:00:01  10.0.0.7         no acknowledgement\n"
                               u"02:00:00:00:00:01  10.0.0.7         interrupted\n"
                               u"02:00:00:00:00:01  10.0.0.7         not sent\n"_s;
-    QTest::newRow("table, dry run") << ListingFormat::Table << true
-                                    << u"Mac Address        IP Address       Datagram\n"
-                                       u"02:00:00:00:00:01  10.0.0.7         1b 49 50 20 20 1b 02 00 00 00 00 01 0a 00 00 07\n"_s;
+    QTest::newRow("table, dry run")
+        << ListingFormat::Table << true
+        << u"Mac Address        IP Address       Datagram\n"
+           u"02:00:00:00:00:01  10.0.0.7         1b 49 50 20 20 1b 02 00 00 00 00 01 0a 00 00 07\n"_s;
     QTest::newRow("csv") << ListingFormat::Csv << false
                          << u"mac,address,result\n"
                             u"02:00:00:00:00:01,10.0.0.7,acknowledged\n"
@@ -183,11 +186,12 @@ void TestListings::planLines_data()
     QTest::newRow("csv, dry run") << ListingFormat::Csv << true
                                   << u"mac,address,datagram\n"
                                      u"02:00:00:00:00:01,10.0.0.7,1b495020201b0200000000010a000007\n"_s;
-    QTest::newRow("json") << ListingFormat::Json << false
-                          << u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"acknowledged\"}\n"
-                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
-                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"interrupted\"}\n"
-                             u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"not sent\"}\n"_s;
+    QTest::newRow("json")
+        << ListingFormat::Json << false
+        << u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"acknowledged\"}\n"
+           u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
+           u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"interrupted\"}\n"
+           u"{\"address\":\"10.0.0.7\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"not sent\"}\n"_s;
     QTest::newRow("json, dry run")
         << ListingFormat::Json << true
         << u"{\"address\":\"10.0.0.7\",\"datagram\":\"1b495020201b0200000000010a000007\",\"mac\":\"02:00:00:00:00:01\"}\n"_s;
@@ -203,8 +207,8 @@ void TestListings::planLines()
     if (dryRun) {
         printed += PlanDryRunLine(format, Entry);
     } else {
-        for (const PlanResult result : {PlanResult::Acknowledged, PlanResult::NoAcknowledgement,
-                                        PlanResult::Interrupted, PlanResult::NotSent})
+        for (const PlanResult result :
+             {PlanResult::Acknowledged, PlanResult::NoAcknowledgement, PlanResult::Interrupted, PlanResult::NotSent})
             printed += PlanResultLine(format, Entry, result);
     }
     QCOMPARE(QString::fromUtf8(printed), expected);

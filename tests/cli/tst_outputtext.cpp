@@ -83,7 +83,8 @@ void TestOutputText::noControlSurvives()
     verifyClean(PrintableText(everything).toUtf8());
     verifyClean(CsvLine({everything, everything}).toUtf8());
     verifyClean(JsonLine({{u"name"_s, everything}}));
-    verifyClean(EscapeJsonControls(QJsonDocument(QJsonObject{{u"name"_s, everything}}).toJson(QJsonDocument::Indented)));
+    verifyClean(
+        EscapeJsonControls(QJsonDocument(QJsonObject{{u"name"_s, everything}}).toJson(QJsonDocument::Indented)));
 }
 
 // Escaped or not, a JSON reader gets the device's name back as it was, next to

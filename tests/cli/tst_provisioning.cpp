@@ -90,39 +90,33 @@ void TestProvisioning::deviceSteps_data()
     QTest::addColumn<QString>("finalReport");
 
     QTest::newRow("never heard") << u"_ _"_s << u". | ."_s << u"not found"_s;
-    QTest::newRow("already in place: nothing sent") << u"P P _ _ P"_s << u"verified | . | . | . | ."_s
-                                                    << u"verified"_s;
+    QTest::newRow("already in place: nothing sent") << u"P P _ _ P"_s << u"verified | . | . | . | ."_s << u"verified"_s;
     QTest::newRow("heard, not answered yet") << u"F F"_s << u"send | ."_s << u"heard"_s;
     QTest::newRow("acknowledged, power-cycled, verified")
         << u"F ack F _ _ P"_s << u"send | acknowledged | . | . | . | verified"_s << u"verified"_s;
-    QTest::newRow("a quick power cycle still verifies") << u"F ack P"_s << u"send | acknowledged | verified"_s
-                                                        << u"verified"_s;
+    QTest::newRow("a quick power cycle still verifies")
+        << u"F ack P"_s << u"send | acknowledged | verified"_s << u"verified"_s;
     QTest::newRow("outside its window: sent again when back")
         << u"F miss F _ _ F ack _ _ P"_s
         << u"send | no acknowledgement | . | . | . | send | acknowledged | . | . | verified"_s << u"verified"_s;
-    QTest::newRow("one missed round is not gone") << u"F miss _ F"_s << u"send | no acknowledgement | . | ."_s
-                                                  << u"no acknowledgement"_s;
-    QTest::newRow("back at a DHCP server's address") << u"F ack _ _ D"_s
-                                                     << u"send | acknowledged | . | . | other address, send"_s
-                                                     << u"heard"_s;
-    QTest::newRow("back at its old address is not another") << u"F miss _ _ F"_s
-                                                            << u"send | no acknowledgement | . | . | send"_s
-                                                            << u"heard"_s;
-    QTest::newRow("address taken by a DHCP server while there") << u"F D"_s << u"send | other address, send"_s
-                                                                << u"heard"_s;
+    QTest::newRow("one missed round is not gone")
+        << u"F miss _ F"_s << u"send | no acknowledgement | . | ."_s << u"no acknowledgement"_s;
+    QTest::newRow("back at a DHCP server's address")
+        << u"F ack _ _ D"_s << u"send | acknowledged | . | . | other address, send"_s << u"heard"_s;
+    QTest::newRow("back at its old address is not another")
+        << u"F miss _ _ F"_s << u"send | no acknowledgement | . | . | send"_s << u"heard"_s;
+    QTest::newRow("address taken by a DHCP server while there")
+        << u"F D"_s << u"send | other address, send"_s << u"heard"_s;
     QTest::newRow("address in use: nothing sent until free")
         << u"F* F* F"_s << u"address in use | . | send"_s << u"heard"_s;
-    QTest::newRow("address freed in a round it was missed") << u"F* _"_s << u"address in use | send"_s
-                                                            << u"heard"_s;
-    QTest::newRow("address still in use at the end") << u"F* F*"_s << u"address in use | ."_s
-                                                     << u"address in use"_s;
+    QTest::newRow("address freed in a round it was missed") << u"F* _"_s << u"address in use | send"_s << u"heard"_s;
+    QTest::newRow("address still in use at the end") << u"F* F*"_s << u"address in use | ."_s << u"address in use"_s;
     QTest::newRow("address freed while it was gone: sent when back")
         << u"F* _* _ _ F"_s << u"address in use | . | . | . | send"_s << u"heard"_s;
-    QTest::newRow("a second acknowledgement changes nothing") << u"F ack ack miss"_s
-                                                              << u"send | acknowledged | . | ."_s
-                                                              << u"acknowledged"_s;
-    QTest::newRow("an acknowledgement with nothing sent") << u"F* ack miss"_s << u"address in use | . | ."_s
-                                                          << u"address in use"_s;
+    QTest::newRow("a second acknowledgement changes nothing")
+        << u"F ack ack miss"_s << u"send | acknowledged | . | ."_s << u"acknowledged"_s;
+    QTest::newRow("an acknowledgement with nothing sent")
+        << u"F* ack miss"_s << u"address in use | . | ."_s << u"address in use"_s;
     QTest::newRow("verified, then back at another address")
         << u"P _ _ F"_s << u"verified | . | . | other address, send"_s << u"heard"_s;
 }
@@ -168,13 +162,13 @@ void TestProvisioning::rackRounds_data()
     QTest::addColumn<QStringList>("outputs");
 
     QTest::newRow("a rack powering up one device after another")
-        << QStringList{u"round 1@F"_s, u"take"_s, u"ack"_s, u"round 1@F 2@F"_s, u"take"_s, u"close"_s, u"take"_s,
-                       u"ack"_s, u"close"_s, u"round 1@P 2@F 3@P"_s, u"final"_s}
-        << QStringList{u"send 1"_s, u"acknowledged 1"_s, u"-"_s, u"send 2"_s, u"acknowledged 2"_s,
-                       u"verified 1"_s, u"verified 3"_s, u"final acknowledged 2"_s};
+        << QStringList{u"round 1@F"_s, u"take"_s, u"ack"_s,   u"round 1@F 2@F"_s,     u"take"_s, u"close"_s,
+                       u"take"_s,      u"ack"_s,  u"close"_s, u"round 1@P 2@F 3@P"_s, u"final"_s}
+        << QStringList{u"send 1"_s,         u"acknowledged 1"_s, u"-"_s,          u"send 2"_s,
+                       u"acknowledged 2"_s, u"verified 1"_s,     u"verified 3"_s, u"final acknowledged 2"_s};
     QTest::newRow("one command on the wire at a time")
-        << QStringList{u"round 1@F 2@F"_s, u"take"_s, u"take"_s, u"ack"_s, u"ack"_s, u"take"_s, u"close"_s,
-                       u"take"_s, u"close"_s, u"take"_s}
+        << QStringList{u"round 1@F 2@F"_s, u"take"_s,  u"take"_s, u"ack"_s,   u"ack"_s,
+                       u"take"_s,          u"close"_s, u"take"_s, u"close"_s, u"take"_s}
         << QStringList{u"send 1"_s, u"-"_s, u"acknowledged 1"_s, u"-"_s, u"send 2"_s, u"no acknowledgement 2"_s,
                        u"-"_s};
     QTest::newRow("verified while waiting for its turn: not sent")
@@ -187,16 +181,15 @@ void TestProvisioning::rackRounds_data()
         << QStringList{u"round 9@.21 1@F"_s, u"take"_s, u"round 1@F"_s, u"take"_s, u"round 1@F"_s, u"take"_s}
         << QStringList{u"unplanned 9"_s, u"address in use 1 by 9"_s, u"-"_s, u"-"_s, u"send 1"_s};
     QTest::newRow("address held by a planned device that still has it")
-        << QStringList{u"round 2@.21 1@F"_s, u"take"_s, u"ack"_s, u"close"_s, u"round 1@F"_s, u"round 1@F"_s,
-                       u"take"_s, u"round 1@F 2@P"_s}
+        << QStringList{u"round 2@.21 1@F"_s, u"take"_s,      u"ack"_s,  u"close"_s,
+                       u"round 1@F"_s,       u"round 1@F"_s, u"take"_s, u"round 1@F 2@P"_s}
         << QStringList{u"address in use 1 by 2"_s, u"send 2"_s, u"acknowledged 2"_s, u"send 1"_s, u"verified 2"_s};
     QTest::newRow("ends with a line for each device not verified")
         << QStringList{u"round 1@P 2@F 3@F"_s, u"take"_s, u"close"_s, u"final"_s}
         << QStringList{u"verified 1"_s, u"send 2"_s, u"no acknowledgement 2"_s, u"final no acknowledgement 2"_s,
                        u"final heard 3"_s};
     QTest::newRow("never heard") << QStringList{u"round"_s, u"final"_s}
-                                 << QStringList{u"final not found 1"_s, u"final not found 2"_s,
-                                                u"final not found 3"_s};
+                                 << QStringList{u"final not found 1"_s, u"final not found 2"_s, u"final not found 3"_s};
 }
 
 void TestProvisioning::rackRounds()

@@ -20,8 +20,7 @@ namespace {
 const MacAddress MacA{0x02, 0, 0, 0, 0x0A, 0x01};
 const DeviceAnnouncement Factory{u"Rack-A"_s, {192, 168, 1, 100}, 80, MacA};
 // A name with the bytes a hostile device would use to drive a terminal.
-const DeviceAnnouncement Stray{u"Caf\u00e9\u001b[2J\u009b, \"x\""_s, {10, 0, 0, 21}, 80,
-                               {0x02, 0, 0, 0, 0x0B, 0x09}};
+const DeviceAnnouncement Stray{u"Caf\u00e9\u001b[2J\u009b, \"x\""_s, {10, 0, 0, 21}, 80, {0x02, 0, 0, 0, 0x0B, 0x09}};
 const Ipv4Octets Planned{10, 0, 0, 21};
 
 QDateTime eventTime()

@@ -63,8 +63,7 @@ void TestSetupPlan::acceptsPlan_data()
 
     const QList<PlanEntry> two{{mac(1), {192, 0, 2, 21}}, {mac(2), {192, 0, 2, 22}}};
     QTest::newRow("bare lines") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
-    QTest::newRow("no line feed at the end") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22"_s
-                                             << two;
+    QTest::newRow("no line feed at the end") << u"02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22"_s << two;
     QTest::newRow("CR line ends") << u"mac,address\r02:00:00:00:00:01,192.0.2.21\r02:00:00:00:00:02,192.0.2.22\r"_s
                                   << two;
     QTest::newRow("LF, CRLF and CR in one file")
@@ -79,8 +78,8 @@ void TestSetupPlan::acceptsPlan_data()
     // Spreadsheets write one when they save UTF-8.
     QTest::newRow("byte order mark before the header")
         << u"\ufeffmac,address\n02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
-    QTest::newRow("lower-case MAC")
-        << u"0a:0b:0c:0d:0e:0f,10.0.0.7\n"_s << QList<PlanEntry>{{{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {10, 0, 0, 7}}};
+    QTest::newRow("lower-case MAC") << u"0a:0b:0c:0d:0e:0f,10.0.0.7\n"_s
+                                    << QList<PlanEntry>{{{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {10, 0, 0, 7}}};
     QTest::newRow("edges of what a device can use")
         << u"02:00:00:00:00:01,1.0.0.0\n02:00:00:00:00:02,223.255.255.255\n02:00:00:00:00:03,192.0.2.254\n"_s
         << QList<PlanEntry>{{mac(1), {1, 0, 0, 0}}, {mac(2), {223, 255, 255, 255}}, {mac(3), {192, 0, 2, 254}}};
@@ -187,18 +186,20 @@ void TestSetupPlan::sequential_data()
     const QString two = u"02:00:00:00:00:02"_s;
     const QString three = u"02:00:00:00:00:03"_s;
 
-    QTest::newRow("in the order given")
-        << u"10.0.0.20"_s << QStringList{three, one, two}
-        << QList<PlanEntry>{{mac(3), {10, 0, 0, 20}}, {mac(1), {10, 0, 0, 21}}, {mac(2), {10, 0, 0, 22}}}
-        << QStringList{};
+    QTest::newRow("in the order given") << u"10.0.0.20"_s << QStringList{three, one, two}
+                                        << QList<PlanEntry>{{mac(3), {10, 0, 0, 20}},
+                                                            {mac(1), {10, 0, 0, 21}},
+                                                            {mac(2), {10, 0, 0, 22}}}
+                                        << QStringList{};
     QTest::newRow("up to .254 exactly") << u"10.0.0.253"_s << QStringList{one, two}
                                         << QList<PlanEntry>{{mac(1), {10, 0, 0, 253}}, {mac(2), {10, 0, 0, 254}}}
                                         << QStringList{};
     QTest::newRow("one past .254 refuses the whole run")
         << u"10.0.0.253"_s << QStringList{one, two, three} << QList<PlanEntry>{}
         << QStringList{u"--first: 10.0.0.253 leaves room for 2 devices up to 10.0.0.254, not 3"_s};
-    QTest::newRow("starting at .255") << u"10.0.0.255"_s << QStringList{one} << QList<PlanEntry>{}
-                                      << QStringList{u"--first: 10.0.0.255 leaves room for 0 devices up to 10.0.0.254, not 1"_s};
+    QTest::newRow("starting at .255")
+        << u"10.0.0.255"_s << QStringList{one} << QList<PlanEntry>{}
+        << QStringList{u"--first: 10.0.0.255 leaves room for 0 devices up to 10.0.0.254, not 1"_s};
     QTest::newRow("the run starts on this computer's address")
         << u"192.0.2.1"_s << QStringList{one, two, three} << QList<PlanEntry>{}
         << QStringList{u"--first: 192.0.2.1 is an address of this computer"_s};
@@ -255,7 +256,8 @@ void TestSetupPlan::decode_data()
         << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom) << false;
     QTest::newRow("UTF-16, big-endian, with its mark")
         << utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom) << false;
-    QTest::newRow("UTF-16 without a mark") << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Default) << false;
+    QTest::newRow("UTF-16 without a mark")
+        << utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Default) << false;
 }
 
 void TestSetupPlan::decode()

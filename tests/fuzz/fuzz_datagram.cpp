@@ -8,8 +8,8 @@
 // checked after each step, down to what the list hands its views: tooltips that
 // show the texts as written, and address marks that agree with the list.
 
-#include "protocol/devicedatagrams.h"
 #include "console/devicegridmodel.h"
+#include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
 
@@ -57,8 +57,7 @@ void checkLocation(QStringView location, const DeviceAnnouncement &announcement)
     for (std::size_t i = 0; i < announcement.address.size(); ++i) {
         const QStringView octet = octets[qsizetype(i)];
         bool octetOk = false;
-        check(octet.size() >= 1 && octet.size() <= 3 && octet.toUInt(&octetOk) == announcement.address[i]
-              && octetOk);
+        check(octet.size() >= 1 && octet.size() <= 3 && octet.toUInt(&octetOk) == announcement.address[i] && octetOk);
     }
 }
 
@@ -81,7 +80,10 @@ void checkToolTip(const QVariant &toolTip, const QString &text)
         check(closed >= opened);
         QString body = rich.sliced(opened, closed - opened);
         check(!body.contains(u'<') && !body.contains(u'>'));
-        blocks << body.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+        blocks << body.replace(u"&lt;"_s, u"<"_s)
+                      .replace(u"&gt;"_s, u">"_s)
+                      .replace(u"&quot;"_s, u"\""_s)
+                      .replace(u"&amp;"_s, u"&"_s);
         rich.remove(0, closed + closing.size());
     }
     check(blocks.join(u'\n') == text);
@@ -91,7 +93,8 @@ void checkToolTip(const QVariant &toolTip, const QString &text)
 // count made the slow way.
 void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncement &announcement)
 {
-    for (const auto column : {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
+    for (const auto column :
+         {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
         const QModelIndex index = grid.index(row, column);
         const QString text = grid.text(row, column);
         check(index.data(Qt::DisplayRole).toString() == text);

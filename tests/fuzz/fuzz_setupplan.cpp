@@ -11,11 +11,11 @@
 // is one a device can take; and an accepted plan, written out again, reads back as
 // the same plan.
 
+#include "cli/outputtext.h"
+#include "cli/setupplan.h"
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
-#include "cli/outputtext.h"
-#include "cli/setupplan.h"
 
 #include <QSet>
 #include <QString>

@@ -29,8 +29,8 @@ void TestAccessibility::buttonsAreNamedAndDescribed()
 {
     TForm1 form;
     form.show();
-    const QStringList names{u"Discover"_s, u"Set IP Address"_s, u"Launch Browser"_s,
-                            u"Factory Defaults"_s, u"Clear"_s, u"Exit"_s};
+    const QStringList names{u"Discover"_s,         u"Set IP Address"_s, u"Launch Browser"_s,
+                            u"Factory Defaults"_s, u"Clear"_s,          u"Exit"_s};
     for (QPushButton *button : form.findChildren<QPushButton *>()) {
         if (button->window() != &form)
             continue;
@@ -48,7 +48,10 @@ void TestAccessibility::deviceRowsReadOut()
     form.show();
     QByteArray lab(AnnouncementSize, '\0');
     lab.replace(1, 3, "Lab");
-    lab.replace(22, 12, QByteArray::fromHex("0a010203" "901f" "0a0b0c0d0e0f"));
+    lab.replace(22, 12,
+                QByteArray::fromHex("0a010203"
+                                    "901f"
+                                    "0a0b0c0d0e0f"));
     form.UDPUDPRead(lab);
     auto *grid = form.findChild<QTableView *>(u"RanvoGrid"_s);
     QTRY_COMPARE(grid->model()->rowCount(), 9);
@@ -80,8 +83,7 @@ void TestAccessibility::addressFieldsAreNamed()
     for (int i = 1; i <= 4; ++i) {
         auto *field = control.findChild<QLineEdit *>(u"field%1"_s.arg(i));
         QVERIFY(field);
-        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
-                 u"Octet %1 of 4"_s.arg(i));
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), u"Octet %1 of 4"_s.arg(i));
     }
 }
 

@@ -38,7 +38,9 @@ void TestBrowserLaunch::opensDeviceWebPage()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QByteArray announcement(AnnouncementSize, '\0');
-    announcement.replace(22, 6, QByteArray::fromHex("c0000207" "901f"));
+    announcement.replace(22, 6,
+                         QByteArray::fromHex("c0000207"
+                                             "901f"));
     form.UDPUDPRead(announcement);
 
     QTest::mouseClick(form.findChild<QPushButton *>(u"Button6"_s), Qt::LeftButton);

@@ -23,8 +23,8 @@ const QString ownNote = u"Address also used by this computer"_s;
 // This computer: 192.0.2.1 in 192.0.2.0/24, and loopback.
 LocalNetworks thisComputer()
 {
-    return LocalNetworks({{PackedAddress({192, 0, 2, 1}), 0xFFFFFF00, false},
-                          {PackedAddress({127, 0, 0, 1}), 0xFF000000, true}});
+    return LocalNetworks(
+        {{PackedAddress({192, 0, 2, 1}), 0xFFFFFF00, false}, {PackedAddress({127, 0, 0, 1}), 0xFF000000, true}});
 }
 
 DeviceRow device(const QString &name, const QString &location, int serial)
@@ -131,29 +131,29 @@ void TestDeviceGridModel::marks_data()
                  device(u"C"_s, u"192.0.2.200:80"_s, 3)}
         << true << 1 << Marks() << QStringList();
     QTest::newRow("two share, other ports")
-        << QList{device(u"TwinA"_s, u"192.0.2.20:80"_s, 1), device(u"TwinB"_s, u"192.0.2.20:8080"_s, 2)}
-        << true << 0 << Marks(Mark::SharedWithDevice)
-        << QStringList{u"Address also used by TwinB (02:00:00:00:00:02)"_s};
+        << QList{device(u"TwinA"_s, u"192.0.2.20:80"_s, 1), device(u"TwinB"_s, u"192.0.2.20:8080"_s, 2)} << true << 0
+        << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by TwinB (02:00:00:00:00:02)"_s};
     QTest::newRow("three share, the middle one")
         << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1), lab, device(u"B"_s, u"192.0.2.20:80"_s, 2),
                  device(u"C"_s, u"192.0.2.20:80"_s, 3)}
         << true << 2 << Marks(Mark::SharedWithDevice)
-        << QStringList{u"Address also used by A (02:00:00:00:00:01)"_s, u"Address also used by C (02:00:00:00:00:03)"_s};
-    QTest::newRow("many share: counted")
-        << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1), device(u"B"_s, u"192.0.2.20:80"_s, 2),
-                 device(u"C"_s, u"192.0.2.20:80"_s, 3), device(u"D"_s, u"192.0.2.20:80"_s, 4),
-                 device(u"E"_s, u"192.0.2.20:80"_s, 5)}
-        << true << 4 << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by 4 other listed devices"_s};
+        << QStringList{u"Address also used by A (02:00:00:00:00:01)"_s,
+                       u"Address also used by C (02:00:00:00:00:03)"_s};
+    QTest::newRow("many share: counted") << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1),
+                                                  device(u"B"_s, u"192.0.2.20:80"_s, 2),
+                                                  device(u"C"_s, u"192.0.2.20:80"_s, 3),
+                                                  device(u"D"_s, u"192.0.2.20:80"_s, 4),
+                                                  device(u"E"_s, u"192.0.2.20:80"_s, 5)}
+                                         << true << 4 << Marks(Mark::SharedWithDevice)
+                                         << QStringList{u"Address also used by 4 other listed devices"_s};
     QTest::newRow("unnamed other device: its MAC")
         << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1), device(QString(), u"192.0.2.20:80"_s, 2)} << true << 0
         << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by 02:00:00:00:00:02"_s};
     QTest::newRow("other device's name kept as written")
-        << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1), device(u"<b>%1 & %2</b>"_s, u"192.0.2.20:80"_s, 2)}
-        << true << 0 << Marks(Mark::SharedWithDevice)
-        << QStringList{u"Address also used by <b>%1 & %2</b> (02:00:00:00:00:02)"_s};
-    QTest::newRow("this computer's address")
-        << QList{device(u"Self"_s, u"192.0.2.1:80"_s, 1)} << true << 0 << Marks(Mark::OwnAddress)
-        << QStringList{ownNote};
+        << QList{device(u"A"_s, u"192.0.2.20:80"_s, 1), device(u"<b>%1 & %2</b>"_s, u"192.0.2.20:80"_s, 2)} << true << 0
+        << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by <b>%1 & %2</b> (02:00:00:00:00:02)"_s};
+    QTest::newRow("this computer's address") << QList{device(u"Self"_s, u"192.0.2.1:80"_s, 1)} << true << 0
+                                             << Marks(Mark::OwnAddress) << QStringList{ownNote};
     QTest::newRow("unreachable") << QList{device(u"Far"_s, u"10.0.0.5:80"_s, 1)} << true << 0
                                  << Marks(Mark::Unreachable) << QStringList{unreachableNote};
     QTest::newRow("shared and unreachable")
@@ -175,7 +175,8 @@ void TestDeviceGridModel::marks_data()
     QTest::newRow("heard twice, beside another device: named once")
         << QList{device(u"A"_s, u"192.0.2.30:80"_s, 1), device(u"Twice"_s, u"192.0.2.30:80"_s, 2),
                  device(u"Twice"_s, u"192.0.2.30:80"_s, 2)}
-        << true << 0 << Marks(Mark::SharedWithDevice) << QStringList{u"Address also used by Twice (02:00:00:00:00:02)"_s};
+        << true << 0 << Marks(Mark::SharedWithDevice)
+        << QStringList{u"Address also used by Twice (02:00:00:00:00:02)"_s};
     QTest::newRow("heard twice, beside another device: not by itself")
         << QList{device(u"A"_s, u"192.0.2.30:80"_s, 1), device(u"Twice"_s, u"192.0.2.30:80"_s, 2),
                  device(u"Twice"_s, u"192.0.2.30:80"_s, 2)}
@@ -186,8 +187,8 @@ void TestDeviceGridModel::marks_data()
     QTest::newRow("this computer's broadcast address")
         << QList{device(u"Edge"_s, u"192.0.2.255:80"_s, 1)} << true << 0 << Marks(Mark::Unreachable)
         << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
-    QTest::newRow("an empty row between") << QList{device(u"A"_s, u"10.0.0.5:80"_s, 1), DeviceRow()} << true << 1
-                                          << Marks() << QStringList();
+    QTest::newRow("an empty row between")
+        << QList{device(u"A"_s, u"10.0.0.5:80"_s, 1), DeviceRow()} << true << 1 << Marks() << QStringList();
 }
 
 void TestDeviceGridModel::marks()
@@ -426,7 +427,8 @@ void TestDeviceGridModel::textsStayWhenMostAreReplaced()
         const QString address = expected[row][DeviceGridModel::LocationColumn].section(u':', 0, 0);
         QCOMPARE(bool(grid.model.addressMarks(row) & Mark::SharedWithDevice), addressUses.value(address) > 1);
     }
-    QCOMPARE(grid.model.tabSeparated(0, 0, false), QStringList(expected[0].begin(), expected[0].end()).join(u'\t') + u'\n');
+    QCOMPARE(grid.model.tabSeparated(0, 0, false),
+             QStringList(expected[0].begin(), expected[0].end()).join(u'\t') + u'\n');
 }
 
 QTEST_MAIN(TestDeviceGridModel)

@@ -87,7 +87,7 @@ private:
         }
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
+        void updateState(const QPaintEngineState &) override { }
         void drawPixmap(const QRectF &target, const QPixmap &, const QRectF &) override { drew(target); }
         void drawImage(const QRectF &target, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
         {
@@ -95,8 +95,8 @@ private:
         }
         void drew(const QRectF &target) { pixmaps << state->transform().mapRect(target); }
         void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
         Type type() const override { return User; }
 
         QStringList texts;
@@ -259,8 +259,7 @@ void TestDeviceText::cellAndAccessibleTextsAreLiteral()
     QVERIFY(accessibleCell);
     QCOMPARE(accessibleCell->text(QAccessible::Name), name);
     QCOMPARE(accessibleCell->text(QAccessible::Description), u"Name"_s);
-    QCOMPARE(table->tableInterface()->rowDescription(cell.row()),
-             u"%1, 192.0.2.30:80, 02:52:00:00:00:01"_s.arg(name));
+    QCOMPARE(table->tableInterface()->rowDescription(cell.row()), u"%1, 192.0.2.30:80, 02:52:00:00:00:01"_s.arg(name));
 }
 
 void TestDeviceText::dialogShowsNameAsWritten()
@@ -313,7 +312,8 @@ void TestDeviceText::markedAddressShowsBesideItsIcon()
     const QModelIndex longest = list(u"Long"_s, shared, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
     tip = hover(longest);
     QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"10.1.1.1:65535"_s);
-    const QModelIndex widest = list(u"Wide"_s, {255, 255, 255, 255}, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
+    const QModelIndex widest =
+        list(u"Wide"_s, {255, 255, 255, 255}, 65535).siblingAtColumn(DeviceGridModel::LocationColumn);
     tip = hover(widest);
     QCOMPARE(tip.rendered.section(u'\n', 0, 0), u"255.255.255.255:65535"_s);
 }
@@ -401,7 +401,8 @@ void TestDeviceText::longestTextsShowWhole()
     const int width = header->sectionSize(column);
     QCOMPARE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), 415);
     if (column == DeviceGridModel::NameColumn) {
-        QCOMPARE(width, 415 - std::max(designed[1], header->sectionSize(1)) - std::max(designed[2], header->sectionSize(2)));
+        QCOMPARE(width,
+                 415 - std::max(designed[1], header->sectionSize(1)) - std::max(designed[2], header->sectionSize(2)));
         return;
     }
     QCOMPARE(width, std::max(designed[column], width));

@@ -56,14 +56,14 @@ class CreationProbe : public TkvIPAddress
 public:
     explicit CreationProbe(CreationRecord *record)
         : TkvIPAddress(nullptr, [record](TkvIPAddress &self) {
-              record->hookRan = true;
-              QObject::connect(&self, &TkvIPAddress::OnChange, &self, [record] { ++record->changes; });
-              // A field changing while the control is being created must stay silent.
-              QLineEdit *second = field(self, 2);
-              record->fieldsExisted = second != nullptr;
-              if (second)
-                  second->setText(QStringLiteral("9"));
-          })
+            record->hookRan = true;
+            QObject::connect(&self, &TkvIPAddress::OnChange, &self, [record] { ++record->changes; });
+            // A field changing while the control is being created must stay silent.
+            QLineEdit *second = field(self, 2);
+            record->fieldsExisted = second != nullptr;
+            if (second)
+                second->setText(QStringLiteral("9"));
+        })
     {
     }
 
@@ -189,8 +189,7 @@ void TestKvIPAddress::fieldNotificationStoresLowByte()
     QCOMPARE(userChanges.count(), 1);
     QCOMPARE(userChanges.at(0).at(0).toInt(), index);
     QCOMPARE(userChanges.at(0).at(1).toInt(), value);
-    QCOMPARE((QList<int>{control.Field1(), control.Field2(), control.Field3(), control.Field4()}),
-             octets);
+    QCOMPARE((QList<int>{control.Field1(), control.Field2(), control.Field3(), control.Field4()}), octets);
     // The fields are the user's: the notification only reports on them.
     QCOMPARE(fieldTexts(control), QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
 }
@@ -261,31 +260,25 @@ void TestKvIPAddress::userKeys_data()
     QTest::addColumn<quint32>("value");
 
     const QString none;
-    QTest::newRow("dots move on") << 1 << none << typed("10.0.0.7")
-                                  << QStringList{u"10"_s, u"0"_s, u"0"_s, u"7"_s} << 0x0A000007u;
-    QTest::newRow("third digit moves on") << 1 << none << typed("192168001001")
-                                          << QStringList{u"192"_s, u"168"_s, u"001"_s, u"001"_s}
-                                          << 0xC0A80101u;
-    QTest::newRow("dot after a full field") << 1 << none << typed("192.168.1.1")
-                                            << QStringList{u"192"_s, u"168"_s, u"1"_s, u"1"_s}
-                                            << 0xC0A80101u;
+    QTest::newRow("dots move on") << 1 << none << typed("10.0.0.7") << QStringList{u"10"_s, u"0"_s, u"0"_s, u"7"_s}
+                                  << 0x0A000007u;
+    QTest::newRow("third digit moves on")
+        << 1 << none << typed("192168001001") << QStringList{u"192"_s, u"168"_s, u"001"_s, u"001"_s} << 0xC0A80101u;
+    QTest::newRow("dot after a full field")
+        << 1 << none << typed("192.168.1.1") << QStringList{u"192"_s, u"168"_s, u"1"_s, u"1"_s} << 0xC0A80101u;
     QTest::newRow("over 255 corrected") << 1 << none << typed("300")
-                                        << QStringList{u"255"_s, QString(), QString(), QString()}
-                                        << 0xFF000000u;
+                                        << QStringList{u"255"_s, QString(), QString(), QString()} << 0xFF000000u;
     QTest::newRow("last field corrected, no fourth digit")
-        << 4 << none << typed("9991") << QStringList{QString(), QString(), QString(), u"255"_s}
-        << 255u;
+        << 4 << none << typed("9991") << QStringList{QString(), QString(), QString(), u"255"_s} << 255u;
     QTest::newRow("letters ignored") << 1 << none << typed("1a2b")
-                                     << QStringList{u"12"_s, QString(), QString(), QString()}
-                                     << 0x0C000000u;
+                                     << QStringList{u"12"_s, QString(), QString(), QString()} << 0x0C000000u;
     {
         QTestEventList events = typed("1.2");
         events.addKeyClick(Qt::Key_Backspace);
         events.addKeyClick(Qt::Key_Backspace); // field 2 is empty now: back to field 1's end
         addTyped(events, "3");
-        QTest::newRow("backspace in empty field") << 1 << none << events
-                                                  << QStringList{u"13"_s, QString(), QString(), QString()}
-                                                  << 0x0D000000u;
+        QTest::newRow("backspace in empty field")
+            << 1 << none << events << QStringList{u"13"_s, QString(), QString(), QString()} << 0x0D000000u;
     }
     {
         QTestEventList events = typed("12");
@@ -294,30 +287,25 @@ void TestKvIPAddress::userKeys_data()
         events.addKeyClick(Qt::Key_Left);
         events.addKeyClick(Qt::Key_Left);
         addTyped(events, "3");
-        QTest::newRow("left and right cross fields") << 1 << none << events
-                                                     << QStringList{u"123"_s, u"5"_s, QString(), QString()}
-                                                     << 0x7B050000u;
+        QTest::newRow("left and right cross fields")
+            << 1 << none << events << QStringList{u"123"_s, u"5"_s, QString(), QString()} << 0x7B050000u;
     }
     {
         QTestEventList events = typed("10");
         events.addKeyClick(Qt::Key_Period, Qt::KeypadModifier);
         addTyped(events, "20");
-        QTest::newRow("keypad decimal") << 1 << none << events
-                                        << QStringList{u"10"_s, u"20"_s, QString(), QString()}
+        QTest::newRow("keypad decimal") << 1 << none << events << QStringList{u"10"_s, u"20"_s, QString(), QString()}
                                         << 0x0A140000u;
     }
     {
         QTestEventList paste;
         paste.addKeyClick(Qt::Key_V, Qt::ControlModifier);
-        QTest::newRow("paste address into field 3") << 3 << u" 10.1.2.3 "_s << paste
-                                                    << QStringList{u"10"_s, u"1"_s, u"2"_s, u"3"_s}
-                                                    << 0x0A010203u;
+        QTest::newRow("paste address into field 3")
+            << 3 << u" 10.1.2.3 "_s << paste << QStringList{u"10"_s, u"1"_s, u"2"_s, u"3"_s} << 0x0A010203u;
         QTest::newRow("paste one octet") << 2 << u"42"_s << paste
-                                         << QStringList{QString(), u"42"_s, QString(), QString()}
-                                         << 0x002A0000u;
-        QTest::newRow("paste text refused") << 1 << u"10.1.2.x"_s << paste
-                                            << QStringList{QString(), QString(), QString(), QString()}
-                                            << 0u;
+                                         << QStringList{QString(), u"42"_s, QString(), QString()} << 0x002A0000u;
+        QTest::newRow("paste text refused")
+            << 1 << u"10.1.2.x"_s << paste << QStringList{QString(), QString(), QString(), QString()} << 0u;
     }
 }
 
@@ -344,8 +332,7 @@ void TestKvIPAddress::userKeys()
     QCOMPARE(fieldTexts(control), texts);
     QCOMPARE(control.Value(), value);
     // After the user's edits the cache agrees with what the fields show.
-    QCOMPARE(quint32(control.Field1() << 24 | control.Field2() << 16 | control.Field3() << 8
-                     | control.Field4()),
+    QCOMPARE(quint32(control.Field1() << 24 | control.Field2() << 16 | control.Field3() << 8 | control.Field4()),
              value);
     QCOMPARE(userChanges.isEmpty(), value == 0);
 }
@@ -418,8 +405,8 @@ void TestKvIPAddress::tabLeavesTheControlAsAWhole_data()
     };
     for (const auto &[where, events] : moves) {
         QTest::addRow("Tab from the %s", where) << events << Qt::KeyboardModifiers() << u"after"_s;
-        QTest::addRow("Shift+Tab from the %s", where) << events << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                                       << u"before"_s;
+        QTest::addRow("Shift+Tab from the %s", where)
+            << events << Qt::KeyboardModifiers(Qt::ShiftModifier) << u"before"_s;
     }
 }
 

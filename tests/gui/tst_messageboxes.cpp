@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "protocol/datagramendpoint.h"
 #include "dialogs/messageboxes.h"
+#include "protocol/datagramendpoint.h"
 #include "tests/support/modalboxcatcher.h"
 
 #include <QScreen>
@@ -82,7 +82,8 @@ void TestMessageBoxes::socketErrorText_data()
                                 << u"Could not bind socket. Address and port are already in use."_s;
     QTest::newRow("too large") << QAbstractSocket::DatagramTooLargeError << u"Package Size Too Big."_s;
     QTest::newRow("anything else") << QAbstractSocket::SocketAccessError
-                                   << u"Socket Error # %1\nPermission denied"_s.arg(int(QAbstractSocket::SocketAccessError));
+                                   << u"Socket Error # %1\nPermission denied"_s.arg(
+                                          int(QAbstractSocket::SocketAccessError));
 }
 
 void TestMessageBoxes::socketErrorText()

@@ -57,8 +57,7 @@ void TestAboutBox::fixedDialogFrame()
     TAboutBox box;
     QCOMPARE(box.objectName(), u"AboutBox"_s);
     QCOMPARE(box.windowTitle(), u"About"_s);
-    for (const char *name : {"Panel1", "ProgramIcon", "ProductName", "Version", "Copyright",
-                             "Comments", "OKButton"})
+    for (const char *name : {"Panel1", "ProgramIcon", "ProductName", "Version", "Copyright", "Comments", "OKButton"})
         QVERIFY2(box.findChild<QWidget *>(QLatin1StringView(name)), name);
 
     const auto *copyright = box.findChild<QLabel *>(u"Copyright"_s);
@@ -109,8 +108,7 @@ void TestAboutBox::labelsShowTheirWholeText()
         box.setFont(font);
     }
     const auto *panel = box.findChild<QFrame *>(u"Panel1"_s);
-    const QList<QLabel *> labels = {box.findChild<QLabel *>(u"ProductName"_s),
-                                    box.findChild<QLabel *>(u"Version"_s),
+    const QList<QLabel *> labels = {box.findChild<QLabel *>(u"ProductName"_s), box.findChild<QLabel *>(u"Version"_s),
                                     box.findChild<QLabel *>(u"Copyright"_s)};
     QList<QPoint> designed;
     for (const QLabel *label : labels)
@@ -122,12 +120,10 @@ void TestAboutBox::labelsShowTheirWholeText()
     for (qsizetype i = 0; i < labels.size(); ++i) {
         const QLabel *label = labels.at(i);
         const QFontMetrics metrics = label->fontMetrics();
-        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
-                 qPrintable(label->objectName()));
+        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()), qPrintable(label->objectName()));
         QVERIFY2(label->height() >= metrics.height(), qPrintable(label->objectName()));
         QCOMPARE(label->pos(), designed.at(i));
-        QVERIFY2(panel->contentsRect().contains(label->geometry()),
-                 qPrintable(label->objectName()));
+        QVERIFY2(panel->contentsRect().contains(label->geometry()), qPrintable(label->objectName()));
     }
 }
 

@@ -186,9 +186,8 @@ void TestForm1::tabOrder_data()
 
     QTest::newRow("empty list: device buttons skipped")
         << 0 << QStringList{u"RanvoGrid"_s, u"Button4"_s, u"Button5"_s, u"Button1"_s};
-    QTest::newRow("devices listed")
-        << 1 << QStringList{u"RanvoGrid"_s, u"Button2"_s, u"Button3"_s, u"Button4"_s, u"Button5"_s,
-                            u"Button6"_s, u"Button1"_s};
+    QTest::newRow("devices listed") << 1 << QStringList{u"RanvoGrid"_s, u"Button2"_s, u"Button3"_s, u"Button4"_s,
+                                                        u"Button5"_s,   u"Button6"_s, u"Button1"_s};
 }
 
 void TestForm1::tabOrder()
@@ -306,9 +305,9 @@ void TestForm1::oneRowStaysSelected()
     const QStringList words = action.split(u' ');
     const QString verb = words.first();
     if (verb.endsWith(u"click")) {
-        const Qt::KeyboardModifiers modifiers = verb.startsWith(u"ctrl") ? Qt::ControlModifier
-            : verb.startsWith(u"shift")                                   ? Qt::ShiftModifier
-                                                                          : Qt::NoModifier;
+        const Qt::KeyboardModifiers modifiers = verb.startsWith(u"ctrl")    ? Qt::ControlModifier
+                                                : verb.startsWith(u"shift") ? Qt::ShiftModifier
+                                                                            : Qt::NoModifier;
         QPoint at;
         if (words.at(1) == u"below")
             at = QPoint(rowCentre(1).x(), viewport->height() - 2);
@@ -362,7 +361,8 @@ void TestForm1::growsPastNineDevices()
     QCOMPARE(grid()->width(), width);
     // The view learns of new rows in batches, but it does learn of them.
     QTRY_COMPARE(TForm1::gridRow(grid()->model()->rowCount()), rowCount);
-    QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn), u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
+    QCOMPARE(m_form->cellText(devices, DeviceGridModel::MacColumn),
+             u"02:52:00:00:00:%1"_s.arg(devices, 2, 16, QChar(u'0')).toUpper());
     QCOMPARE(m_form->cellText(devices + 1, DeviceGridModel::MacColumn), QString());
     QVERIFY(button("Button2")->isEnabled());
     QVERIFY(button("Button3")->isEnabled());
@@ -395,7 +395,12 @@ void TestForm1::clearAfterTwelve()
 
 void TestForm1::labRow()
 {
-    m_form->UDPUDPRead(QByteArray::fromHex("00" "4c616200" + QByteArray(34, '0') + "0a010203" "901f" "0a0b0c0d0e0f"));
+    m_form->UDPUDPRead(QByteArray::fromHex("00"
+                                           "4c616200"
+                                           + QByteArray(34, '0')
+                                           + "0a010203"
+                                             "901f"
+                                             "0a0b0c0d0e0f"));
     QCOMPARE(m_form->cellText(1, DeviceGridModel::NameColumn), u"Lab"_s);
     QCOMPARE(m_form->cellText(1, DeviceGridModel::LocationColumn), u"10.1.2.3:8080"_s);
     QCOMPARE(m_form->cellText(1, DeviceGridModel::MacColumn), u"0A:0B:0C:0D:0E:0F"_s);

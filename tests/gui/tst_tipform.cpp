@@ -3,8 +3,8 @@
 
 #include "dialogs/tipform.h"
 
-#include "tests/support/modalboxcatcher.h"
 #include "controls/tkvipaddress.h"
+#include "tests/support/modalboxcatcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -193,8 +193,10 @@ void TestTipForm::enterAndEscape_data()
 
     // No button is the dialog's default: Enter in the address presses none.
     QTest::newRow("Return in the address") << u"address"_s << address << int(Qt::Key_Return) << none << open << noBox;
-    QTest::newRow("keypad Enter in the address") << u"address"_s << address << int(Qt::Key_Enter) << keypad << open << noBox;
-    QTest::newRow("Return in the empty address") << u"address"_s << QString() << int(Qt::Key_Return) << none << open << noBox;
+    QTest::newRow("keypad Enter in the address")
+        << u"address"_s << address << int(Qt::Key_Enter) << keypad << open << noBox;
+    QTest::newRow("Return in the empty address")
+        << u"address"_s << QString() << int(Qt::Key_Return) << none << open << noBox;
     // Esc gives up on nothing; only Cancel and the close box do.
     QTest::newRow("Esc in the address") << u"address"_s << address << int(Qt::Key_Escape) << none << open << noBox;
     QTest::newRow("Esc on Cancel") << u"Button2"_s << address << int(Qt::Key_Escape) << none << open << noBox;
@@ -206,7 +208,8 @@ void TestTipForm::enterAndEscape_data()
     QTest::newRow("Return on OK, empty address")
         << u"Button1"_s << QString() << int(Qt::Key_Return) << none << open << QStringList{u"Invalid IP Address"_s};
     QTest::newRow("Return on Cancel") << u"Button2"_s << address << int(Qt::Key_Return) << none << cancel << noBox;
-    QTest::newRow("keypad Enter on Cancel") << u"Button2"_s << address << int(Qt::Key_Enter) << keypad << cancel << noBox;
+    QTest::newRow("keypad Enter on Cancel")
+        << u"Button2"_s << address << int(Qt::Key_Enter) << keypad << cancel << noBox;
 }
 
 void TestTipForm::enterAndEscape()
@@ -369,12 +372,11 @@ void TestTipForm::focusOrder_data()
     // OK, Cancel, the address box as one stop; "typed" is typed into the address
     // first, which moves the user on to a later field.
     const Qt::KeyboardModifiers tab, shiftTab = Qt::ShiftModifier;
-    QTest::newRow("Tab") << QString() << tab
-                         << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s, u"Button1"_s};
+    QTest::newRow("Tab") << QString() << tab << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s, u"Button1"_s};
     QTest::newRow("Shift+Tab") << QString() << shiftTab
                                << QStringList{u"Button2"_s, u"Button1"_s, u"ipAddress"_s, u"Button2"_s};
-    QTest::newRow("Tab from the third field") << u"10.1."_s << tab
-                                              << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s};
+    QTest::newRow("Tab from the third field")
+        << u"10.1."_s << tab << QStringList{u"Button1"_s, u"Button2"_s, u"ipAddress"_s};
     QTest::newRow("Shift+Tab from the fourth field")
         << u"192168001"_s << shiftTab << QStringList{u"Button2"_s, u"Button1"_s, u"ipAddress"_s};
 }

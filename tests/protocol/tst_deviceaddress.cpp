@@ -77,9 +77,9 @@ void TestDeviceAddress::refusal()
 void TestDeviceAddress::everyRefusalSaysWhy()
 {
     QVERIFY(AddressRefusalReason(AddressRefusal::None).isEmpty());
-    for (const AddressRefusal refusal : {AddressRefusal::ThisNetwork, AddressRefusal::Loopback, AddressRefusal::Multicast,
-                                         AddressRefusal::Reserved, AddressRefusal::NetworkOrBroadcast,
-                                         AddressRefusal::ThisComputer})
+    for (const AddressRefusal refusal :
+         {AddressRefusal::ThisNetwork, AddressRefusal::Loopback, AddressRefusal::Multicast, AddressRefusal::Reserved,
+          AddressRefusal::NetworkOrBroadcast, AddressRefusal::ThisComputer})
         QVERIFY(!AddressRefusalReason(refusal).isEmpty());
 }
 

@@ -16,7 +16,10 @@ QByteArray announcementWithName(const QByteArray &nameField)
 {
     QByteArray datagram(AnnouncementSize, '\0');
     datagram.replace(1, nameField.size(), nameField);
-    datagram.replace(22, 12, QByteArray::fromHex("0a010203" "901f" "0a0b0c0d0e0f"));
+    datagram.replace(22, 12,
+                     QByteArray::fromHex("0a010203"
+                                         "901f"
+                                         "0a0b0c0d0e0f"));
     return datagram;
 }
 
@@ -136,7 +139,10 @@ void TestDeviceDatagrams::builtAnnouncement()
 
     const DeviceAnnouncement announcement{name, {10, 1, 2, 3}, 8080, {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}};
     const QByteArray datagram = BuildAnnouncement(announcement, 0x7f);
-    QCOMPARE(datagram, QByteArray("\x7f" + nameField + QByteArray::fromHex("0a010203" "901f" "0a0b0c0d0e0f")));
+    QCOMPARE(datagram, QByteArray("\x7f" + nameField
+                                  + QByteArray::fromHex("0a010203"
+                                                        "901f"
+                                                        "0a0b0c0d0e0f")));
     QCOMPARE(ParseAnnouncement(datagram)->name, name.left(NameFieldSize));
 }
 

@@ -58,8 +58,7 @@ void TestDeviceMarks::marks_data()
         << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1)}
         << QList<AddressMarks>{{false, false, true}, {false, false, true}};
     QTest::newRow("heard twice, and a second device on its address")
-        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1),
-                                     device({192, 0, 2, 21}, 2)}
+        << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 1), device({192, 0, 2, 21}, 2)}
         << QList<AddressMarks>{{true, false, true}, {true, false, true}, {true, false, true}};
     QTest::newRow("one MAC announcing two addresses")
         << QList<DeviceAnnouncement>{device({192, 0, 2, 21}, 1), device({192, 0, 2, 22}, 1)}

@@ -30,8 +30,8 @@ void TestDeviceRow::rowTexts_data()
     QTest::newRow("Lab") << DeviceAnnouncement{u"Lab"_s, {10, 1, 2, 3}, 8080, {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}}
                          << u"10.1.2.3:8080"_s << u"0A:0B:0C:0D:0E:0F"_s;
     QTest::newRow("no leading zeros, upper-case hex pairs")
-        << DeviceAnnouncement{{}, {192, 168, 1, 20}, 80, {0x00, 0x0A, 0xFF, 0x10, 0x02, 0x9C}}
-        << u"192.168.1.20:80"_s << u"00:0A:FF:10:02:9C"_s;
+        << DeviceAnnouncement{{}, {192, 168, 1, 20}, 80, {0x00, 0x0A, 0xFF, 0x10, 0x02, 0x9C}} << u"192.168.1.20:80"_s
+        << u"00:0A:FF:10:02:9C"_s;
     QTest::newRow("extremes") << DeviceAnnouncement{{}, {0, 0, 0, 0}, 0, {}} << u"0.0.0.0:0"_s
                               << u"00:00:00:00:00:00"_s;
     QTest::newRow("largest") << DeviceAnnouncement{{}, {255, 255, 255, 255}, 65535, {255, 255, 255, 255, 255, 255}}
@@ -59,14 +59,16 @@ void TestDeviceRow::macFromText_data()
     QTest::newRow("normal") << u"00:0A:FF:10:02:9C"_s << MacAddress{0x00, 0x0A, 0xFF, 0x10, 0x02, 0x9C};
     QTest::newRow("lower case") << u"0a:0b:0c:0d:0e:0f"_s << MacAddress{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
     QTest::newRow("empty row") << QString() << MacAddress{};
-    QTest::newRow("short: last pair has one digit") << u"01:02:03:04:05:6"_s
-                                                    << MacAddress{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    QTest::newRow("short: last pair has one digit")
+        << u"01:02:03:04:05:6"_s << MacAddress{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     QTest::newRow("short: only three pairs") << u"AA:BB:CC"_s << MacAddress{0xAA, 0xBB, 0xCC, 0, 0, 0};
     QTest::newRow("junk pairs give 0") << u"ZZ:1G:-1:+1: 1:0x"_s << MacAddress{};
-    QTest::newRow("dollar prefix is not a number") << u"$1:$F:12:34:56:78"_s << MacAddress{0, 0, 0x12, 0x34, 0x56, 0x78};
-    QTest::newRow("separators are not read") << u"11-22-33-44-55-66"_s << MacAddress{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-    QTest::newRow("non-ASCII digits give 0") << u"\u0661\u0662:02:03:04:05:06"_s
-                                             << MacAddress{0, 0x02, 0x03, 0x04, 0x05, 0x06};
+    QTest::newRow("dollar prefix is not a number")
+        << u"$1:$F:12:34:56:78"_s << MacAddress{0, 0, 0x12, 0x34, 0x56, 0x78};
+    QTest::newRow("separators are not read")
+        << u"11-22-33-44-55-66"_s << MacAddress{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    QTest::newRow("non-ASCII digits give 0")
+        << u"\u0661\u0662:02:03:04:05:06"_s << MacAddress{0, 0x02, 0x03, 0x04, 0x05, 0x06};
 }
 
 void TestDeviceRow::macFromText()

@@ -101,8 +101,7 @@ void TestEchoFilter::passesEachAnswerOnce_data()
         << QStringList{u"dev A"_s + wired, u"dev A"_s + wired, u"dev B"_s + wired} << u"+++"_s;
     QTest::newRow("the copy through the second card")
         << QStringList{u"dev A"_s + wired, u"dev A"_s + wireless} << u"+-"_s;
-    QTest::newRow("the second card's copy first")
-        << QStringList{u"dev A"_s + wireless, u"dev A"_s + wired} << u"+-"_s;
+    QTest::newRow("the second card's copy first") << QStringList{u"dev A"_s + wireless, u"dev A"_s + wired} << u"+-"_s;
     QTest::newRow("two devices, each answering both cards")
         << QStringList{u"dev A"_s + wired, u"other B"_s + wired, u"dev A"_s + wireless, u"other B"_s + wireless}
         << u"++--"_s;
@@ -110,8 +109,7 @@ void TestEchoFilter::passesEachAnswerOnce_data()
         << QStringList{u"dev A"_s + wired, u"other A"_s + wireless} << u"++"_s;
     QTest::newRow("same bytes from another port of the device")
         << QStringList{u"dev A"_s + wired, u"devport A"_s + wireless} << u"++"_s;
-    QTest::newRow("other bytes from the device")
-        << QStringList{u"dev A"_s + wired, u"dev B"_s + wireless} << u"++"_s;
+    QTest::newRow("other bytes from the device") << QStringList{u"dev A"_s + wired, u"dev B"_s + wireless} << u"++"_s;
     QTest::newRow("same address, other interface")
         << QStringList{u"dev A"_s + wireless, u"dev A"_s + wirelessAddressOnWiredCard} << u"+-"_s;
     QTest::newRow("a device that answers twice, to each card")
@@ -127,8 +125,8 @@ void TestEchoFilter::passesEachAnswerOnce_data()
     // Known limit: a device that broadcasts its answer to each request is heard on
     // both cards each time, on two paths, so both its answers are passed on.
     QTest::newRow("an answer broadcast to each request")
-        << QStringList{u"dev A"_s + broadcastOnWired, u"dev A"_s + broadcastOnWireless,
-                       u"dev A"_s + broadcastOnWired, u"dev A"_s + broadcastOnWireless}
+        << QStringList{u"dev A"_s + broadcastOnWired, u"dev A"_s + broadcastOnWireless, u"dev A"_s + broadcastOnWired,
+                       u"dev A"_s + broadcastOnWireless}
         << u"+-+-"_s;
 }
 
@@ -161,8 +159,8 @@ void TestEchoFilter::recognisesCopiesForItsSpan_data()
         << QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2"_s, u"send 2 @1000"_s, u"dev FACT 192.0.2.3 3 @2001"_s}
         << u"++"_s;
     QTest::newRow("one answer to each of two sends, both copied")
-        << QStringList{u"send 2"_s, u"dev FACT 192.0.2.1 2 @3"_s, u"dev FACT 192.0.2.3 3 @8"_s, u"send 2 @500"_s,
-                       u"dev FACT 192.0.2.1 2 @503"_s, u"dev FACT 192.0.2.3 3 @508"_s}
+        << QStringList{u"send 2"_s,      u"dev FACT 192.0.2.1 2 @3"_s,   u"dev FACT 192.0.2.3 3 @8"_s,
+                       u"send 2 @500"_s, u"dev FACT 192.0.2.1 2 @503"_s, u"dev FACT 192.0.2.3 3 @508"_s}
         << u"+-+-"_s;
     // The first send's answer through the first card was lost: the second card's
     // copy stands in for it, and the next answer through the first card is taken for

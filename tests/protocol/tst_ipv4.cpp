@@ -31,8 +31,9 @@ void TestIpv4::parse_data()
     const auto row = [](const QByteArray &name, const QString &text, OctetForm form, bool valid, quint32 expected = 0) {
         QTest::newRow(name.constData()) << text << form << valid << expected;
     };
-    for (const auto &[formName, form] : {std::pair{"plain", OctetForm::Plain}, std::pair{"padded", OctetForm::ZeroPadded},
-                                         std::pair{"capped", OctetForm::Capped}}) {
+    for (const auto &[formName, form] :
+         {std::pair{"plain", OctetForm::Plain}, std::pair{"padded", OctetForm::ZeroPadded},
+          std::pair{"capped", OctetForm::Capped}}) {
         const QByteArray f(formName);
         row(f + " ordinary", u"192.168.1.20"_s, form, true, 0xC0A80114);
         row(f + " zeros", u"0.0.0.0"_s, form, true, 0);

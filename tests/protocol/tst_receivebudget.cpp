@@ -34,25 +34,22 @@ void TestReceiveBudget::limits_data()
     QTest::addColumn<qsizetype>("peak");
     QTest::addColumn<qsizetype>("peakBytes");
 
-    QTest::newRow("up to the number") << qsizetype(2) << qsizetype(1000) << u"+10 +10 +10"_s << u"++-"_s
-                                      << qsizetype(2) << qsizetype(20) << qsizetype(2) << qsizetype(20);
+    QTest::newRow("up to the number") << qsizetype(2) << qsizetype(1000) << u"+10 +10 +10"_s << u"++-"_s << qsizetype(2)
+                                      << qsizetype(20) << qsizetype(2) << qsizetype(20);
     QTest::newRow("up to the bytes, exactly") << qsizetype(10) << qsizetype(100) << u"+60 +40 +1"_s << u"++-"_s
                                               << qsizetype(2) << qsizetype(100) << qsizetype(2) << qsizetype(100);
     QTest::newRow("the newest is dropped, a smaller one after it fits")
         << qsizetype(10) << qsizetype(100) << u"+80 +30 +20"_s << u"+-+"_s << qsizetype(2) << qsizetype(100)
         << qsizetype(2) << qsizetype(100);
-    QTest::newRow("one datagram larger than all the room") << qsizetype(10) << qsizetype(100) << u"+101 +100"_s
-                                                           << u"-+"_s << qsizetype(1) << qsizetype(100)
-                                                           << qsizetype(1) << qsizetype(100);
-    QTest::newRow("room comes back on release") << qsizetype(1) << qsizetype(100) << u"+50 +50 -50 +50"_s
-                                                << u"+-+"_s << qsizetype(1) << qsizetype(50) << qsizetype(1)
-                                                << qsizetype(50);
-    QTest::newRow("bytes come back on release") << qsizetype(10) << qsizetype(100) << u"+80 +30 -80 +30"_s
-                                                << u"+-+"_s << qsizetype(1) << qsizetype(30) << qsizetype(1)
-                                                << qsizetype(80);
-    QTest::newRow("empty datagrams still count") << qsizetype(2) << qsizetype(0) << u"+0 +0 +0 +1"_s
-                                                 << u"++--"_s << qsizetype(2) << qsizetype(0) << qsizetype(2)
-                                                 << qsizetype(0);
+    QTest::newRow("one datagram larger than all the room")
+        << qsizetype(10) << qsizetype(100) << u"+101 +100"_s << u"-+"_s << qsizetype(1) << qsizetype(100)
+        << qsizetype(1) << qsizetype(100);
+    QTest::newRow("room comes back on release") << qsizetype(1) << qsizetype(100) << u"+50 +50 -50 +50"_s << u"+-+"_s
+                                                << qsizetype(1) << qsizetype(50) << qsizetype(1) << qsizetype(50);
+    QTest::newRow("bytes come back on release") << qsizetype(10) << qsizetype(100) << u"+80 +30 -80 +30"_s << u"+-+"_s
+                                                << qsizetype(1) << qsizetype(30) << qsizetype(1) << qsizetype(80);
+    QTest::newRow("empty datagrams still count") << qsizetype(2) << qsizetype(0) << u"+0 +0 +0 +1"_s << u"++--"_s
+                                                 << qsizetype(2) << qsizetype(0) << qsizetype(2) << qsizetype(0);
     QTest::newRow("the peak stays when all is released")
         << qsizetype(5) << qsizetype(100) << u"+10 +20 +30 -10 -20 -30 +5"_s << u"++++"_s << qsizetype(1)
         << qsizetype(5) << qsizetype(3) << qsizetype(60);

@@ -153,8 +153,8 @@ void TestSimulatedDevice::answers_data()
                  discover(5001ms, newAddress), announce(announcing(newAddress))};
     QTest::newRow("factory defaults then power cycle bring back the factory address")
         << PowerWindow(Window) << now
-        << QList{setAddress(1000ms, newAddress), powerCycle(2000ms), discover(2001ms, newAddress),
-                 factoryDefaults(3000ms), discover(3001ms, newAddress), powerCycle(4000ms),
+        << QList{setAddress(1000ms, newAddress),  powerCycle(2000ms),           discover(2001ms, newAddress),
+                 factoryDefaults(3000ms),         discover(3001ms, newAddress), powerCycle(4000ms),
                  discover(4001ms, FactoryAddress)};
     QTest::newRow("factory defaults drop a new address not yet in effect")
         << PowerWindow(Window) << now
@@ -166,14 +166,19 @@ void TestSimulatedDevice::answers_data()
                  powerCycle(2000ms), discover(2001ms, newAddress)};
     QTest::newRow("a power cycle with nothing pending keeps the address")
         << PowerWindow(Window) << now
-        << QList{setAddress(1000ms, newAddress), powerCycle(2000ms), powerCycle(3000ms),
-                 discover(3001ms, newAddress)};
+        << QList{setAddress(1000ms, newAddress), powerCycle(2000ms), powerCycle(3000ms), discover(3001ms, newAddress)};
 
     QTest::newRow("a silent device answers nothing and takes no command")
         << PowerWindow(Window) << now
-        << QList{silence(), hear(1000ms, discoveryRequest()), setAddress(1000ms, newAddress, false),
-                 factoryDefaults(1000ms, false), announce({}), powerCycle(2000ms),
-                 hear(2001ms, discoveryRequest()), resume(), discover(2002ms, FactoryAddress)};
+        << QList{silence(),
+                 hear(1000ms, discoveryRequest()),
+                 setAddress(1000ms, newAddress, false),
+                 factoryDefaults(1000ms, false),
+                 announce({}),
+                 powerCycle(2000ms),
+                 hear(2001ms, discoveryRequest()),
+                 resume(),
+                 discover(2002ms, FactoryAddress)};
     QTest::newRow("a resumed device answers again, within its window")
         << PowerWindow(Window) << now
         << QList{silence(), resume(), discover(1000ms, FactoryAddress), setAddress(1000ms, newAddress),
@@ -194,8 +199,11 @@ void TestSimulatedDevice::answers_data()
                  hear(1000ms, Ranvo::BuildFactoryDefaultsCommand(OtherMac)),
                  hear(1000ms, Ranvo::BuildSetAddressCommand(Mac, newAddress).chopped(1)),
                  hear(1000ms, Ranvo::BuildFactoryDefaultsCommand(Mac) + '\0'),
-                 hear(1000ms, "FACT"), hear(1000ms, discoveryRequest() + '\0'), hear(1000ms, {}),
-                 powerCycle(2000ms), discover(2001ms, FactoryAddress)};
+                 hear(1000ms, "FACT"),
+                 hear(1000ms, discoveryRequest() + '\0'),
+                 hear(1000ms, {}),
+                 powerCycle(2000ms),
+                 discover(2001ms, FactoryAddress)};
 }
 
 void TestSimulatedDevice::answers()
@@ -231,8 +239,8 @@ void TestSimulatedDevice::answers()
             sent = device.announce();
             break;
         }
-        const QByteArray what = where + (sent ? " sent " + sent->toHex(' ') : QByteArray(" sent nothing"))
-            + ", delay " + QByteArray::number(qint64(delay.count())) + " ms";
+        const QByteArray what = where + (sent ? " sent " + sent->toHex(' ') : QByteArray(" sent nothing")) + ", delay "
+                                + QByteArray::number(qint64(delay.count())) + " ms";
         QVERIFY2(sent.has_value() == !step.expected.isEmpty(), what.constData());
         QVERIFY2(!sent || *sent == step.expected, what.constData());
         QVERIFY2(delay == step.expectedDelay, what.constData());

@@ -30,17 +30,14 @@ QByteArray discoveryRequest()
 QByteArray announcementBytes(char first, QByteArrayView nameField, QByteArrayView tailHex)
 {
     return first + nameField.toByteArray() + QByteArray(Ranvo::NameFieldSize - nameField.size(), '\0')
-        + QByteArray::fromHex(tailHex.toByteArray());
+           + QByteArray::fromHex(tailHex.toByteArray());
 }
 
 // The program's end of the segment, bound where the program binds.
 class ProgramPort
 {
 public:
-    bool bind()
-    {
-        return m_socket.bind(QHostAddress::AnyIPv4, Ranvo::DevicePort, QAbstractSocket::DontShareAddress);
-    }
+    bool bind() { return m_socket.bind(QHostAddress::AnyIPv4, Ranvo::DevicePort, QAbstractSocket::DontShareAddress); }
 
     bool send(const QByteArray &bytes, const QHostAddress &to = QHostAddress::Broadcast)
     {
@@ -132,8 +129,7 @@ void TestSimulator::initTestCase()
 void TestSimulator::broadcastDiscoveryIsAnsweredByEveryDevice()
 {
     SimulatorProcess simulator;
-    QVERIFY2(simulator.start({u"--device"_s, LabDevice, u"--count"_s, u"2"_s}),
-             qPrintable(simulator.errorString()));
+    QVERIFY2(simulator.start({u"--device"_s, LabDevice, u"--count"_s, u"2"_s}), qPrintable(simulator.errorString()));
     ProgramPort program;
     QVERIFY(program.bind());
 
@@ -144,7 +140,10 @@ void TestSimulator::broadcastDiscoveryIsAnsweredByEveryDevice()
         QCOMPARE(datagram.senderAddress(), ProgramPort::deviceAddress());
         QCOMPARE(datagram.senderPort(), Ranvo::DevicePort);
     }
-    QCOMPARE(program.datagrams()[0].data(), announcementBytes(0, "Lab", "0a010203" "901f" "0a0b0c0d0e0f"));
+    QCOMPARE(program.datagrams()[0].data(), announcementBytes(0, "Lab",
+                                                              "0a010203"
+                                                              "901f"
+                                                              "0a0b0c0d0e0f"));
     const Ranvo::DeviceAnnouncement first{u"Ranvo-0001"_s, {198, 51, 100, 1}, 80, {0x02, 0x52, 0, 0, 0, 1}};
     const Ranvo::DeviceAnnouncement second{u"Ranvo-0002"_s, {198, 51, 100, 2}, 80, {0x02, 0x52, 0, 0, 0, 2}};
     QCOMPARE(Ranvo::ParseAnnouncement(program.datagrams()[1].data()), first);
@@ -163,16 +162,28 @@ void TestSimulator::announcementLayout_data()
 
     QTest::newRow("name filling the field has no NUL")
         << QStringList{u"--device"_s, u"ABCDEFGHIJKLMNOPQRSTU,192.0.2.77,65535,ff-ff-ff-ff-ff-fe"_s}
-        << announcementBytes(0, "ABCDEFGHIJKLMNOPQRSTU", "c000024d" "ffff" "fffffffffffe");
+        << announcementBytes(0, "ABCDEFGHIJKLMNOPQRSTU",
+                             "c000024d"
+                             "ffff"
+                             "fffffffffffe");
     QTest::newRow("Latin-1 name, one byte per character")
         << QStringList{u"--device"_s, u"Caf\u00e9 \u00c4,10.0.0.1,1,00:00:00:00:00:01"_s}
-        << announcementBytes(0, "Caf\xe9 \xc4", "0a000001" "0100" "000000000001");
+        << announcementBytes(0, "Caf\xe9 \xc4",
+                             "0a000001"
+                             "0100"
+                             "000000000001");
     QTest::newRow("comma in the name, late acknowledgement")
         << QStringList{u"--device"_s, u"Lab, floor 2,10.0.0.2,256,00:00:00:00:00:02,20ms"_s}
-        << announcementBytes(0, "Lab, floor 2", "0a000002" "0001" "000000000002");
+        << announcementBytes(0, "Lab, floor 2",
+                             "0a000002"
+                             "0001"
+                             "000000000002");
     QTest::newRow("first byte from the command line")
         << QStringList{u"--first-byte"_s, u"165"_s, u"--device"_s, LabDevice}
-        << announcementBytes('\xa5', "Lab", "0a010203" "901f" "0a0b0c0d0e0f");
+        << announcementBytes('\xa5', "Lab",
+                             "0a010203"
+                             "901f"
+                             "0a0b0c0d0e0f");
 }
 
 void TestSimulator::announcementLayout()
@@ -198,9 +209,9 @@ void TestSimulator::acknowledgementModes()
     const Ranvo::MacAddress silent{0x02, 0, 0, 0, 0, 0x03};
     const Ranvo::MacAddress unknown{0x02, 0, 0, 0, 0, 0x04};
     SimulatorProcess simulator;
-    QVERIFY2(simulator.start({u"--device"_s, u"Now,10.0.0.1,80,02:00:00:00:00:01"_s,
-                              u"--device"_s, u"Late,10.0.0.2,80,02:00:00:00:00:02,300ms"_s,
-                              u"--device"_s, u"Never,10.0.0.3,80,02:00:00:00:00:03,never"_s}),
+    QVERIFY2(simulator.start({u"--device"_s, u"Now,10.0.0.1,80,02:00:00:00:00:01"_s, u"--device"_s,
+                              u"Late,10.0.0.2,80,02:00:00:00:00:02,300ms"_s, u"--device"_s,
+                              u"Never,10.0.0.3,80,02:00:00:00:00:03,never"_s}),
              qPrintable(simulator.errorString()));
     ProgramPort program;
     QVERIFY(program.bind());
@@ -290,8 +301,7 @@ void TestSimulator::powerCycleBringsTheCommandedAddress()
     QVERIFY(program.send(Ranvo::BuildSetAddressCommand(second, {10, 0, 0, 102})));
     QVERIFY(program.waitFor(1));
     QVERIFY(discover());
-    QCOMPARE(describe(program.take()),
-             (QStringList{u"ack IP  "_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
+    QCOMPARE(describe(program.take()), (QStringList{u"ack IP  "_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
 
     QVERIFY(simulator.command(u"power-cycle 02-52-03-00-00-02"_s));
     QVERIFY(simulator.waitForLine(powerCycledLine("02:52:03:00:00:02", "10.0.0.102")));
@@ -303,8 +313,7 @@ void TestSimulator::powerCycleBringsTheCommandedAddress()
     QVERIFY(simulator.command(u"power-cycle all"_s));
     QVERIFY(simulator.waitForLine(powerCycledLine("02:52:03:00:00:02", "10.0.0.100")));
     QVERIFY(discover());
-    QCOMPARE(describe(program.take()),
-             (QStringList{u"ack FACT"_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
+    QCOMPARE(describe(program.take()), (QStringList{u"ack FACT"_s, u"Rack-01 10.0.0.100"_s, u"Rack-02 10.0.0.100"_s}));
     QCOMPARE(simulator.lines(), (QByteArrayList{powerCycledLine("02:52:03:00:00:02", "10.0.0.102"),
                                                 powerCycledLine("02:52:03:00:00:01", "10.0.0.100"),
                                                 powerCycledLine("02:52:03:00:00:02", "10.0.0.100")}));
@@ -338,8 +347,8 @@ void TestSimulator::silentDeviceAnswersNothingUntilResumed()
     QVERIFY(program.send(discoveryRequest()));
     QVERIFY(program.waitFor(3));
     QCOMPARE(describe(program.take()), (QStringList{u"ack FACT"_s, u"Quiet 10.0.0.1"_s, u"Talking 10.0.0.2"_s}));
-    QCOMPARE(simulator.lines(), (QByteArrayList{"silent 02:00:00:00:00:01", "resumed 02:00:00:00:00:01",
-                                                "resumed 02:00:00:00:00:02"}));
+    QCOMPARE(simulator.lines(),
+             (QByteArrayList{"silent 02:00:00:00:00:01", "resumed 02:00:00:00:00:01", "resumed 02:00:00:00:00:02"}));
 }
 
 void TestSimulator::silenceDropsAnAnswerStillOwed()
@@ -398,8 +407,7 @@ void TestSimulator::reportsPortInUse()
     SimulatorProcess second;
 
     QVERIFY(!second.start({}));
-    QVERIFY2(second.errorString().contains(u"cannot listen on UDP port 9100"_s),
-             qPrintable(second.errorString()));
+    QVERIFY2(second.errorString().contains(u"cannot listen on UDP port 9100"_s), qPrintable(second.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

@@ -38,9 +38,9 @@ QStringList describe(const SimulatorOptions &options)
     QStringList texts;
     for (const Ranvo::Simulator::DeviceSettings &device : options.devices) {
         const Ranvo::DeviceRow row = Ranvo::DeviceRowFromAnnouncement(device.factory);
-        const QString ack = !device.ack.answers ? u"never"_s
-            : device.ack.delay == 0ms           ? u"now"_s
-                                                : QString::number(device.ack.delay.count()) + u"ms"_s;
+        const QString ack = !device.ack.answers       ? u"never"_s
+                            : device.ack.delay == 0ms ? u"now"_s
+                                                      : QString::number(device.ack.delay.count()) + u"ms"_s;
         texts.append(row.name + u' ' + row.location + u' ' + row.mac + u' ' + ack);
     }
     return texts;
@@ -108,7 +108,8 @@ void TestSimulatorOptions::playsDevices_data()
                        u"B,10.0.0.1,8080,02:00:00:00:00:01,250ms"_s}
         << QStringList{u"A 10.0.0.1:80 02:00:00:00:00:01 never"_s, u"B 10.0.0.1:8080 02:00:00:00:00:01 250ms"_s};
     QTest::newRow("--device first, then --rack, then --count")
-        << QStringList{u"--count"_s, u"1"_s, u"--rack"_s, u"1,10.0.0.5"_s, u"--device"_s, u"X,10.0.0.9,81,02:00:00:00:00:09"_s}
+        << QStringList{u"--count"_s,    u"1"_s,        u"--rack"_s,
+                       u"1,10.0.0.5"_s, u"--device"_s, u"X,10.0.0.9,81,02:00:00:00:00:09"_s}
         << QStringList{u"X 10.0.0.9:81 02:00:00:00:00:09 now"_s, u"Rack-01 10.0.0.5:80 02:52:03:00:00:01 now"_s,
                        u"Ranvo-0001 198.51.100.1:80 02:52:00:00:00:01 now"_s};
 
@@ -165,10 +166,10 @@ void TestSimulatorOptions::loss_data()
     QTest::addColumn<quint32>("seed");
 
     QTest::newRow("none unless given") << QStringList{} << 0 << quint32(1);
-    QTest::newRow("a busy wireless segment") << QStringList{u"--loss"_s, u"15"_s, u"--loss-seed"_s, u"7"_s} << 15
-                                             << quint32(7);
-    QTest::newRow("everything, largest seed") << QStringList{u"--loss=100"_s, u"--loss-seed=4294967295"_s} << 100
-                                              << quint32(4294967295u);
+    QTest::newRow("a busy wireless segment")
+        << QStringList{u"--loss"_s, u"15"_s, u"--loss-seed"_s, u"7"_s} << 15 << quint32(7);
+    QTest::newRow("everything, largest seed")
+        << QStringList{u"--loss=100"_s, u"--loss-seed=4294967295"_s} << 100 << quint32(4294967295u);
 }
 
 void TestSimulatorOptions::loss()
@@ -205,8 +206,7 @@ void TestSimulatorOptions::refusesOptions_data()
     QTest::newRow("rack of a thousand") << QStringList{u"--rack"_s, u"1000,10.0.0.1"_s} << u"1 to 999"_s;
     QTest::newRow("rack with a short MAC")
         << QStringList{u"--rack"_s, u"2,10.0.0.1,02:00:00:00:01"_s} << u"is not a MAC address"_s;
-    QTest::newRow("rack with a short address")
-        << QStringList{u"--rack"_s, u"2,10.1"_s} << u"is not an IPv4 address"_s;
+    QTest::newRow("rack with a short address") << QStringList{u"--rack"_s, u"2,10.1"_s} << u"is not an IPv4 address"_s;
     QTest::newRow("rack with a fourth field")
         << QStringList{u"--rack"_s, u"2,10.0.0.1,02:00:00:00:00:01,now"_s} << u"expected N,ADDRESS"_s;
     QTest::newRow("rack running past the last MAC")
@@ -264,8 +264,7 @@ void TestSimulatorOptions::inputLines_data()
     QTest::newRow("resume all") << u"resume all"_s << command(ControlCommand{Action::Resume, std::nullopt});
     QTest::newRow("send") << u"send 192.0.2.1:9100 00ff1b"_s
                           << command(SendCommand{endpoint("192.0.2.1", 9100), QByteArray("\x00\xff\x1b", 3)});
-    QTest::newRow("send nothing") << u"send 192.0.2.1:9100"_s
-                                  << command(SendCommand{endpoint("192.0.2.1", 9100), {}});
+    QTest::newRow("send nothing") << u"send 192.0.2.1:9100"_s << command(SendCommand{endpoint("192.0.2.1", 9100), {}});
     QTest::newRow("announce") << u"announce 192.0.2.1:1"_s << command(AnnounceCommand{endpoint("192.0.2.1", 1)});
     QTest::newRow("longest flood") << u"flood 192.0.2.1:9100 3600 4294967295"_s
                                    << command(FloodCommand{endpoint("192.0.2.1", 9100), 3600, 4294967295u});
@@ -296,7 +295,8 @@ void TestSimulatorOptions::plainText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("printable ASCII stays") << u"bad --device \"Lab, 2\": x"_s << QByteArray("bad --device \"Lab, 2\": x");
+    QTest::newRow("printable ASCII stays")
+        << u"bad --device \"Lab, 2\": x"_s << QByteArray("bad --device \"Lab, 2\": x");
     QTest::newRow("escape sequence") << u"A\x1b[2Jb"_s << QByteArray("A\\x1b[2Jb");
     QTest::newRow("line breaks, tab, delete") << u"a\r\n\t\x7f"_s << QByteArray("a\\x0d\\x0a\\x09\\x7f");
     QTest::newRow("C1 control and Latin-1 letter") << u"\u009b\u00e9"_s << QByteArray("\\x9b\\xe9");

@@ -53,8 +53,8 @@ CellToolTip ShowCellToolTip(QAbstractItemView &view, const QModelIndex &index)
     tip.shown = true;
     tip.text = label->text();
     tip.lines = label->contentsRect().height() / label->fontMetrics().lineSpacing();
-    tip.richText = label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip.text));
+    tip.richText =
+        label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip.text));
     if (!tip.richText) {
         tip.rendered = tip.text;
         return tip;

@@ -72,8 +72,9 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     const QString deviceNamespace = qEnvironmentVariable(qPrintable(namespaceName));
     const QString simulator = qEnvironmentVariable("RANVO_SIMULATOR");
     if (deviceNamespace.isEmpty()) {
-        m_error = namespaceName + u" is not set: run the test through "
-                                  "scripts/netns/run-in-netns.sh (ctest does)"_s;
+        m_error = namespaceName
+                  + u" is not set: run the test through "
+                    "scripts/netns/run-in-netns.sh (ctest does)"_s;
         if (segment > 1)
             m_error += u" with --links "_s + QString::number(segment) + u" (LINKS in ranvo_add_test)"_s;
         return false;
@@ -93,26 +94,25 @@ bool SimulatorProcess::start(const QStringList &arguments, int segment)
     }
 
     // A later --power-window among the arguments wins.
-    m_process.start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, deviceNamespace, simulator, u"--power-window"_s,
-                                         u"always"_s}
-                                 + arguments);
+    m_process.start(u"ip"_s,
+                    QStringList{u"netns"_s, u"exec"_s, deviceNamespace, simulator, u"--power-window"_s, u"always"_s}
+                        + arguments);
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         m_error = u"cannot run ip netns exec: "_s + m_process.errorString();
         return false;
     }
-    const bool settled = QTest::qWaitFor(
-        [this] { return m_ready || m_process.state() == QProcess::NotRunning; }, StartTimeoutMs);
+    const bool settled =
+        QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, StartTimeoutMs);
     readOutput();
     readErrors();
     if (m_ready)
         return true;
 
     if (settled) {
-        m_error = u"the simulator exited with code "_s + QString::number(m_process.exitCode())
-            + u" before it was ready"_s;
+        m_error =
+            u"the simulator exited with code "_s + QString::number(m_process.exitCode()) + u" before it was ready"_s;
     } else {
-        m_error = u"the simulator did not report ready within "_s + QString::number(StartTimeoutMs / 1000)
-            + u" s"_s;
+        m_error = u"the simulator did not report ready within "_s + QString::number(StartTimeoutMs / 1000) + u" s"_s;
         stop();
     }
     if (!m_errorOutput.isEmpty())
@@ -141,8 +141,7 @@ QString SimulatorProcess::errorString() const
 QList<SimulatorProcess::Received> SimulatorProcess::received()
 {
     // Take in what the pipe holds now, even if no event was processed since.
-    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
-    }
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) { }
     readOutput();
     return m_received;
 }
@@ -154,8 +153,7 @@ bool SimulatorProcess::waitForReceived(qsizetype count, int timeoutMs)
 
 QByteArrayList SimulatorProcess::lines()
 {
-    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
-    }
+    while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) { }
     readOutput();
     return m_lines;
 }

@@ -21,7 +21,9 @@ constexpr unsigned long KernelThreadFlag = 0x00200000; // PF_KTHREAD
 
 bool readable(const std::string &file)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(file.c_str(), &status) == 0;
 }
 
@@ -66,8 +68,12 @@ bool isPrivateNetworkNamespace(const std::string &own, const std::string &initia
 #if defined(__linux__)
     // A namespace is told by the device and inode of its nsfs file; stat() follows
     // the /proc/PID/ns links to it and reads a bind mount under /var/run/netns too.
-    struct stat ownStatus{};
-    struct stat initialStatus{};
+    struct stat ownStatus
+    {
+    };
+    struct stat initialStatus
+    {
+    };
     if (initial.empty() || ::stat(own.c_str(), &ownStatus) != 0 || ::stat(initial.c_str(), &initialStatus) != 0)
         return false;
     return ownStatus.st_dev != initialStatus.st_dev || ownStatus.st_ino != initialStatus.st_ino;
@@ -87,10 +93,10 @@ bool inTestNetwork()
 std::string refusalText(const std::string &program, const std::string &runInstead)
 {
     return program
-        + ": refusing to run: this is not a private test network namespace (RANVO_TEST_NETNS is unset, or this "
-          "process shares the machine's own network namespace), so what it sends would reach a real network. "
-          "Run it through "
-        + runInstead + ".";
+           + ": refusing to run: this is not a private test network namespace (RANVO_TEST_NETNS is unset, or this "
+             "process shares the machine's own network namespace), so what it sends would reach a real network. "
+             "Run it through "
+           + runInstead + ".";
 }
 
 } // namespace Ranvo::TestNetwork

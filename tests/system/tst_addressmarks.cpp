@@ -59,7 +59,10 @@ private Q_SLOTS:
 
 private:
     QTableView *grid() const { return m_form->findChild<QTableView *>(u"RanvoGrid"_s); }
-    void click(const char *button) { QTest::mouseClick(m_form->findChild<QPushButton *>(QLatin1StringView(button)), Qt::LeftButton); }
+    void click(const char *button)
+    {
+        QTest::mouseClick(m_form->findChild<QPushButton *>(QLatin1StringView(button)), Qt::LeftButton);
+    }
     // The address cell of the listed device with this MAC, or an invalid index.
     QModelIndex addressOf(const QString &mac) const;
     int listedDevices() const;
@@ -122,7 +125,8 @@ void TestAddressMarks::marksAfterDiscover_data()
                           << QStringList{u"Address also used by this computer"_s};
     QTest::newRow("Twice, no conflict with itself") << u"02:00:00:00:00:07"_s << u"192.0.2.60:80"_s << QStringList();
     QTest::newRow("Edge") << u"02:00:00:00:00:06"_s << u"192.0.2.255:80"_s
-                          << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
+                          << QStringList{
+                                 u"Network or broadcast address of this computer's network: no device's address"_s};
 }
 
 void TestAddressMarks::marksAfterDiscover()
@@ -167,8 +171,8 @@ void TestAddressMarks::marksFollowTheList()
 
     // A device that turns up later on Inside's address marks Inside too.
     const QByteArray late = BuildAnnouncement({u"Late"_s, {192, 0, 2, 50}, 80, {0x02, 0, 0, 0, 0, 0x05}});
-    QVERIFY(m_devices->command(u"send %1:9100 %2"_s.arg(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"),
-                                                       QString::fromLatin1(late.toHex()))));
+    QVERIFY(m_devices->command(
+        u"send %1:9100 %2"_s.arg(qEnvironmentVariable("RANVO_PROGRAM_ADDRESS"), QString::fromLatin1(late.toHex()))));
     QTRY_COMPARE(listedDevices(), 8);
     QTRY_VERIFY(inside.data(Qt::DecorationRole).isValid());
     CellToolTip tip = ShowCellToolTip(*grid(), inside);
@@ -191,7 +195,8 @@ void TestAddressMarks::marksFollowTheList()
     QTRY_VERIFY(addressOf(u"02:00:00:00:00:01"_s).isValid());
     QVERIFY(!addressOf(u"02:00:00:00:00:03"_s).data(Qt::DecorationRole).isValid());
     tip = ShowCellToolTip(*grid(), addressOf(u"02:00:00:00:00:01"_s));
-    QCOMPARE(tip.rendered, u"10.20.30.40:80\nAddress also used by <b>TwinB</b> (02:00:00:00:00:02)\n"_s + unreachableNote);
+    QCOMPARE(tip.rendered,
+             u"10.20.30.40:80\nAddress also used by <b>TwinB</b> (02:00:00:00:00:02)\n"_s + unreachableNote);
 }
 
 void TestAddressMarks::networksLookedUpAtDiscoverAndClear()
@@ -207,7 +212,9 @@ void TestAddressMarks::networksLookedUpAtDiscoverAndClear()
     QVERIFY(!link.isEmpty());
     const QStringList address{u"10.20.30.1/24"_s, u"dev"_s, link};
     QCOMPARE(QProcess::execute(u"ip"_s, QStringList{u"address"_s, u"add"_s} + address), 0);
-    auto removeAddress = qScopeGuard([&] { QProcess::execute(u"ip"_s, QStringList{u"address"_s, u"del"_s} + address); });
+    auto removeAddress = qScopeGuard([&] {
+        QProcess::execute(u"ip"_s, QStringList{u"address"_s, u"del"_s} + address);
+    });
 
     // Discover looks again: the twins are now in one of this computer's networks.
     click("Button1");

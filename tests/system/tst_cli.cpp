@@ -234,11 +234,12 @@ void TestCli::discover_data()
 
     // Default wait and format. Control characters show escaped, so the row stays one
     // line and the columns stay aligned; notes only where there is something to say.
-    QTest::newRow("table") << QStringList{}
-                           << u"Name                      IP Address     Mac Address        Notes\n"
-                              u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
-                              u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
-                              u"Slow                      10.1.2.5:443   02:00:00:00:00:05  Not in this computer's networks\n"_s;
+    QTest::newRow("table")
+        << QStringList{}
+        << u"Name                      IP Address     Mac Address        Notes\n"
+           u"Lab, \"East\"               10.1.2.3:8080  0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
+           u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a  192.0.2.77:80  02:00:00:00:00:01\n"
+           u"Slow                      10.1.2.5:443   02:00:00:00:00:05  Not in this computer's networks\n"_s;
     // A device heard twice is one device, listed once: its address is no conflict.
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s, u"--wait"_s, u"1500"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
@@ -246,8 +247,9 @@ void TestCli::discover_data()
                             u"Caf\u00e9\\x1b[31m\\x9b\\x0d\\x0a,192.0.2.77,80,02:00:00:00:00:01,false,true\n"
                             u"Slow,10.1.2.5,443,02:00:00:00:00:05,false,false\n"_s;
     // Compared as parsed JSON: a port given as a string would not be equal.
-    QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
+    QTest::newRow("json")
+        << QStringList{u"--format"_s, u"json"_s}
+        << uR"([{"name": "Lab, \"East\"", "address": "10.1.2.3", "port": 8080, "mac": "0A:0B:0C:0D:0E:0F", "conflict": false, "reachable": false},
                                  {"name": "Caf\u00e9\u001b[31m\u009b\r\n", "address": "192.0.2.77", "port": 80, "mac": "02:00:00:00:00:01", "conflict": false, "reachable": true},
                                  {"name": "Slow", "address": "10.1.2.5", "port": 443, "mac": "02:00:00:00:00:05", "conflict": false, "reachable": false}])"_s;
 }
@@ -309,21 +311,32 @@ void TestCli::commands_data()
     const QString factoryDone = u"Factory Defaults Set Successfully\n"_s + powerCycle;
     const QString addressDone = u"IP Address has been changed successfully\n"_s + powerCycle;
 
-    QTest::newRow("factory defaults, lower-case MAC")
-        << QStringList{u"factory-defaults"_s, u"0a:0b:0c:0d:0e:0f"_s}
-        << QByteArray("1b464143541b" "0a0b0c0d0e0f") << 0 << factoryDone << QString();
-    QTest::newRow("factory defaults, no acknowledgement")
-        << QStringList{u"factory-defaults"_s, u"02-00-00-00-00-01"_s}
-        << QByteArray("1b464143541b" "020000000001") << 1 << QString() << NoAcknowledgement;
+    QTest::newRow("factory defaults, lower-case MAC") << QStringList{u"factory-defaults"_s, u"0a:0b:0c:0d:0e:0f"_s}
+                                                      << QByteArray("1b464143541b"
+                                                                    "0a0b0c0d0e0f")
+                                                      << 0 << factoryDone << QString();
+    QTest::newRow("factory defaults, no acknowledgement") << QStringList{u"factory-defaults"_s, u"02-00-00-00-00-01"_s}
+                                                          << QByteArray("1b464143541b"
+                                                                        "020000000001")
+                                                          << 1 << QString() << NoAcknowledgement;
     QTest::newRow("set address, acknowledged late")
         << QStringList{u"set-address"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s}
-        << QByteArray("1b495020201b" "020000000005" "0a090807") << 0 << addressDone << QString();
+        << QByteArray("1b495020201b"
+                      "020000000005"
+                      "0a090807")
+        << 0 << addressDone << QString();
     QTest::newRow("set address, highest usable address")
         << QStringList{u"set-address"_s, u"0A-0B-0C-0D-0E-0F"_s, u"223.255.255.255"_s}
-        << QByteArray("1b495020201b" "0a0b0c0d0e0f" "dfffffff") << 0 << addressDone << QString();
+        << QByteArray("1b495020201b"
+                      "0a0b0c0d0e0f"
+                      "dfffffff")
+        << 0 << addressDone << QString();
     QTest::newRow("set address, no acknowledgement")
         << QStringList{u"set-address"_s, u"02:00:00:00:00:01"_s, u"1.0.0.1"_s}
-        << QByteArray("1b495020201b" "020000000001" "01000001") << 1 << QString() << NoAcknowledgement;
+        << QByteArray("1b495020201b"
+                      "020000000001"
+                      "01000001")
+        << 1 << QString() << NoAcknowledgement;
 }
 
 void TestCli::commands()
@@ -379,11 +392,11 @@ void TestCli::rejectsInput_data()
     const QString goodMac = u"0A:0B:0C:0D:0E:0F"_s;
     const auto badMac = [](const QString &mac) -> QString {
         return u"ranvo-setup: invalid MAC address \""_s + mac
-            + u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+               + u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
     };
     const auto badAddress = [](const QString &address) -> QString {
         return u"ranvo-setup: invalid IP address \""_s + address
-            + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
+               + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
     };
     const auto refusedAddress = [](const QString &address, const QString &why) -> QString {
         return u"ranvo-setup: invalid IP address \""_s + address + u"\": no device can use it; "_s + why;
@@ -394,29 +407,28 @@ void TestCli::rejectsInput_data()
 
     for (const QString &mac : {u"0A:0B:0C:0D:0E"_s, u"0A:0B:0C:0D:0E:0F:10"_s, u"0A:0B-0C:0D:0E:0F"_s,
                                u"0A:0B:0C:0D:0E:0G"_s, u"A:B:C:D:E:F"_s, u"0A0B0C0D0E0F"_s}) {
-        QTest::addRow("factory-defaults %s", qPrintable(mac)) << QStringList{u"factory-defaults"_s, mac}
-                                                               << badMac(mac);
+        QTest::addRow("factory-defaults %s", qPrintable(mac)) << QStringList{u"factory-defaults"_s, mac} << badMac(mac);
     }
     QTest::newRow("set-address, bad MAC")
         << QStringList{u"set-address"_s, u"0A:0B:0C:0D:0E:0F "_s, u"10.1.2.3"_s} << badMac(u"0A:0B:0C:0D:0E:0F "_s);
-    for (const QString &address : {u"10.1.2"_s, u"10.1.2.256"_s, u"10.01.2.3"_s, u"10.1.2.3 "_s, u"0x0A.1.2.3"_s,
-                                   u"::1"_s}) {
+    for (const QString &address :
+         {u"10.1.2"_s, u"10.1.2.256"_s, u"10.01.2.3"_s, u"10.1.2.3 "_s, u"0x0A.1.2.3"_s, u"::1"_s}) {
         QTest::addRow("set-address %s", qPrintable(address))
             << QStringList{u"set-address"_s, goodMac, address} << badAddress(address);
     }
     // A device given one of these is lost until its factory defaults are set.
-    for (const auto &[address, why] : {std::pair{u"0.0.0.0"_s, thisNetwork}, std::pair{u"0.1.2.3"_s, thisNetwork},
-                                       std::pair{u"127.0.0.9"_s, u"127.0.0.0/8 is loopback, inside every computer"_s},
-                                       std::pair{u"224.0.0.1"_s, u"224.0.0.0/4 is for multicast groups, not for a device"_s},
-                                       std::pair{u"240.0.0.1"_s, reserved}, std::pair{u"255.0.0.1"_s, reserved},
-                                       std::pair{u"192.0.2.0"_s, edge}, std::pair{u"192.0.2.255"_s, edge}}) {
+    for (const auto &[address, why] :
+         {std::pair{u"0.0.0.0"_s, thisNetwork}, std::pair{u"0.1.2.3"_s, thisNetwork},
+          std::pair{u"127.0.0.9"_s, u"127.0.0.0/8 is loopback, inside every computer"_s},
+          std::pair{u"224.0.0.1"_s, u"224.0.0.0/4 is for multicast groups, not for a device"_s},
+          std::pair{u"240.0.0.1"_s, reserved}, std::pair{u"255.0.0.1"_s, reserved}, std::pair{u"192.0.2.0"_s, edge},
+          std::pair{u"192.0.2.255"_s, edge}}) {
         QTest::addRow("set-address %s", qPrintable(address))
             << QStringList{u"set-address"_s, goodMac, address} << refusedAddress(address, why);
     }
     // The device would clash with this computer.
-    QTest::newRow("set-address of this computer")
-        << QStringList{u"set-address"_s, goodMac, u"192.0.2.1"_s}
-        << u"ranvo-setup: 192.0.2.1 is an address of this computer"_s;
+    QTest::newRow("set-address of this computer") << QStringList{u"set-address"_s, goodMac, u"192.0.2.1"_s}
+                                                  << u"ranvo-setup: 192.0.2.1 is an address of this computer"_s;
 
     QTest::newRow("no command") << QStringList{} << u"ranvo-setup: no command given"_s;
     QTest::newRow("unknown command")
@@ -428,19 +440,19 @@ void TestCli::rejectsInput_data()
                                      << u"ranvo-setup: unknown option \"--wiat\"; did you mean \"--wait\"?"_s;
     QTest::newRow("shortened option") << QStringList{u"apply"_s, u"--dry"_s, u"plan.csv"_s}
                                       << u"ranvo-setup: unknown option \"--dry\"; did you mean \"--dry-run\"?"_s;
-    QTest::newRow("option without its value") << QStringList{u"discover"_s, u"--wait"_s}
-                                              << u"ranvo-setup: option \"--wait\" needs a value"_s;
+    QTest::newRow("option without its value")
+        << QStringList{u"discover"_s, u"--wait"_s} << u"ranvo-setup: option \"--wait\" needs a value"_s;
     QTest::newRow("switch with a value") << QStringList{u"apply"_s, u"--dry-run=yes"_s, u"plan.csv"_s}
                                          << u"ranvo-setup: option \"--dry-run\" takes no value"_s;
-    QTest::newRow("help for an unknown command") << QStringList{u"help"_s, u"reboot"_s}
+    QTest::newRow("help for an unknown command")
+        << QStringList{u"help"_s, u"reboot"_s}
         << u"ranvo-setup: unknown command \"reboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
-    QTest::newRow("Qt's --help-all is not ours") << QStringList{u"--help-all"_s}
-                                                 << u"ranvo-setup: unknown option \"--help-all\""_s;
+    QTest::newRow("Qt's --help-all is not ours")
+        << QStringList{u"--help-all"_s} << u"ranvo-setup: unknown option \"--help-all\""_s;
     QTest::newRow("set-address without an address")
         << QStringList{u"set-address"_s, goodMac} << u"ranvo-setup: set-address takes a MAC and an address"_s;
-    QTest::newRow("--format with a command")
-        << QStringList{u"factory-defaults"_s, goodMac, u"--format"_s, u"csv"_s}
-        << u"ranvo-setup: --format does not go with factory-defaults"_s;
+    QTest::newRow("--format with a command") << QStringList{u"factory-defaults"_s, goodMac, u"--format"_s, u"csv"_s}
+                                             << u"ranvo-setup: --format does not go with factory-defaults"_s;
     QTest::newRow("unknown format") << QStringList{u"discover"_s, u"--format"_s, u"xml"_s}
                                     << u"ranvo-setup: unknown format \"xml\": use table, csv or json"_s;
     QTest::newRow("negative wait") << QStringList{u"discover"_s, u"--wait"_s, u"-1"_s}
@@ -456,22 +468,23 @@ void TestCli::rejectsInput_data()
                                        << u"ranvo-setup: --wait does not go with apply"_s;
     QTest::newRow("--first with apply") << QStringList{u"apply"_s, u"plan.csv"_s, u"--first"_s, u"10.1.2.3"_s}
                                         << u"ranvo-setup: --first does not go with apply"_s;
-    QTest::newRow("--dry-run with discover") << QStringList{u"discover"_s, u"--dry-run"_s}
-                                             << u"ranvo-setup: --dry-run does not go with discover"_s;
+    QTest::newRow("--dry-run with discover")
+        << QStringList{u"discover"_s, u"--dry-run"_s} << u"ranvo-setup: --dry-run does not go with discover"_s;
     QTest::newRow("--dry-run with factory-defaults") << QStringList{u"factory-defaults"_s, goodMac, u"--dry-run"_s}
                                                      << u"ranvo-setup: --dry-run does not go with factory-defaults"_s;
-    QTest::newRow("--wait with --watch") << QStringList{u"discover"_s, u"--watch"_s, u"5"_s, u"--wait"_s, u"10"_s}
-                                         << u"ranvo-setup: --wait does not go with --watch: a watch listens all the time"_s;
+    QTest::newRow("--wait with --watch") << QStringList{
+        u"discover"_s, u"--watch"_s, u"5"_s, u"--wait"_s,
+        u"10"_s} << u"ranvo-setup: --wait does not go with --watch: a watch listens all the time"_s;
     for (const QString &seconds : {u"0"_s, u"3601"_s, u"-1"_s, u"1.5"_s, u"ten"_s}) {
         QTest::addRow("--watch %s", qPrintable(seconds))
             << QStringList{u"discover"_s, u"--watch"_s, seconds}
             << u"ranvo-setup: --watch takes a number of seconds from 1 to 3600, not \""_s + seconds + u'"';
     }
     QTest::newRow("apply without a plan") << QStringList{u"apply"_s} << u"ranvo-setup: apply takes one plan file"_s;
-    QTest::newRow("assign without --first") << QStringList{u"assign"_s, goodMac}
-                                            << u"ranvo-setup: assign needs --first ADDRESS"_s;
-    QTest::newRow("assign without a MAC") << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.3"_s}
-                                          << u"ranvo-setup: assign takes one MAC or more"_s;
+    QTest::newRow("assign without --first")
+        << QStringList{u"assign"_s, goodMac} << u"ranvo-setup: assign needs --first ADDRESS"_s;
+    QTest::newRow("assign without a MAC")
+        << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.3"_s} << u"ranvo-setup: assign takes one MAC or more"_s;
     QTest::newRow("an escape in an unknown command")
         << QStringList{u"\u001b[2Jreboot"_s}
         << u"ranvo-setup: unknown command \"\\x1b[2Jreboot\": use discover, set-address, factory-defaults, apply, assign, provision or help"_s;
@@ -506,11 +519,11 @@ void TestCli::helpAndVersion_data()
     const QStringList applyParts{u"\"mac,address\""_s, u"  --dry-run "_s};
     QTest::newRow("help apply") << QStringList{u"help"_s, u"apply"_s} << applyParts << applyUsage;
     QTest::newRow("apply --help") << QStringList{u"apply"_s, u"--help"_s} << applyParts << applyUsage;
-    QTest::newRow("--help before the command") << QStringList{u"--help"_s, u"apply"_s, u"plan.csv"_s} << applyParts
-                                               << applyUsage;
-    QTest::newRow("discover --help")
-        << QStringList{u"discover"_s, u"--help"_s} << QStringList{u"name,address,port,mac,conflict,reachable"_s}
-        << u"Usage: ranvo-setup discover [--wait MS] [--format FORMAT]"_s;
+    QTest::newRow("--help before the command")
+        << QStringList{u"--help"_s, u"apply"_s, u"plan.csv"_s} << applyParts << applyUsage;
+    QTest::newRow("discover --help") << QStringList{u"discover"_s, u"--help"_s}
+                                     << QStringList{u"name,address,port,mac,conflict,reachable"_s}
+                                     << u"Usage: ranvo-setup discover [--wait MS] [--format FORMAT]"_s;
     const QString version = u"ranvo-setup "_s + QString::fromLatin1(RANVO_SETUP_VERSION);
     QTest::newRow("--version") << QStringList{u"--version"_s} << QStringList{} << version;
     QTest::newRow("-V") << QStringList{u"-V"_s} << QStringList{} << version;
@@ -557,7 +570,8 @@ void TestCli::portInUse()
     QFETCH(QStringList, arguments);
     auto holder = std::make_unique<QUdpSocket>();
     // Offered for sharing: only a program that binds the port for itself is refused.
-    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 9100, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    QVERIFY(
+        holder->bind(QHostAddress::AnyIPv4, 9100, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
 
     const CliResult result = runCli(arguments);
 
@@ -629,16 +643,18 @@ void TestCli::marksAddresses_data()
     const QString otherLinkNote = secondLink ? QString() : u"  Not in this computer's networks"_s;
     const QString otherLinkReachable = secondLink ? u"true"_s : u"false"_s;
 
-    QTest::newRow("table") << QStringList{u"--wait"_s, u"1000"_s}
-                           << u"Name        IP Address       Mac Address        Notes\n"
-                              u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  Address also used by another device\n"
-                              u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  Address also used by another device\n"
-                              u"Me          192.0.2.1:80     02:00:00:00:01:03  Address also used by this computer\n"
-                              u"Far         10.9.9.9:80      02:00:00:00:01:04  Not in this computer's networks\n"
-                              u"Other link  198.51.100.9:80  02:00:00:00:01:05"_s
-            + otherLinkNote + u"\n"
-                              u"Edge        192.0.2.255:80   02:00:00:00:01:06  Network or broadcast address of this "
-                              u"computer's network: no device's address\n"_s;
+    QTest::newRow("table")
+        << QStringList{u"--wait"_s, u"1000"_s}
+        << u"Name        IP Address       Mac Address        Notes\n"
+           u"Rack-1      192.0.2.50:80    02:00:00:00:01:01  Address also used by another device\n"
+           u"Rack-2      192.0.2.50:80    02:00:00:00:01:02  Address also used by another device\n"
+           u"Me          192.0.2.1:80     02:00:00:00:01:03  Address also used by this computer\n"
+           u"Far         10.9.9.9:80      02:00:00:00:01:04  Not in this computer's networks\n"
+           u"Other link  198.51.100.9:80  02:00:00:00:01:05"_s
+               + otherLinkNote
+               + u"\n"
+                 u"Edge        192.0.2.255:80   02:00:00:00:01:06  Network or broadcast address of this "
+                 u"computer's network: no device's address\n"_s;
     QTest::newRow("csv") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"csv"_s}
                          << u"name,address,port,mac,conflict,reachable\n"
                             u"Rack-1,192.0.2.50,80,02:00:00:00:01:01,true,true\n"
@@ -646,15 +662,15 @@ void TestCli::marksAddresses_data()
                             u"Me,192.0.2.1,80,02:00:00:00:01:03,true,true\n"
                             u"Far,10.9.9.9,80,02:00:00:00:01:04,false,false\n"
                             u"Other link,198.51.100.9,80,02:00:00:00:01:05,false,"_s
-            + otherLinkReachable + u"\nEdge,192.0.2.255,80,02:00:00:00:01:06,false,false\n"_s;
-    QTest::newRow("json") << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"json"_s}
-                          << uR"([{"name": "Rack-1", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:01", "conflict": true, "reachable": true},
+                                + otherLinkReachable + u"\nEdge,192.0.2.255,80,02:00:00:00:01:06,false,false\n"_s;
+    QTest::newRow("json")
+        << QStringList{u"--wait"_s, u"1000"_s, u"--format"_s, u"json"_s}
+        << uR"([{"name": "Rack-1", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:01", "conflict": true, "reachable": true},
                                  {"name": "Rack-2", "address": "192.0.2.50", "port": 80, "mac": "02:00:00:00:01:02", "conflict": true, "reachable": true},
                                  {"name": "Me", "address": "192.0.2.1", "port": 80, "mac": "02:00:00:00:01:03", "conflict": true, "reachable": true},
                                  {"name": "Far", "address": "10.9.9.9", "port": 80, "mac": "02:00:00:00:01:04", "conflict": false, "reachable": false},
                                  {"name": "Other link", "address": "198.51.100.9", "port": 80, "mac": "02:00:00:00:01:05", "conflict": false, "reachable": )"_s
-            + otherLinkReachable
-            + uR"(},
+               + otherLinkReachable + uR"(},
                  {"name": "Edge", "address": "192.0.2.255", "port": 80, "mac": "02:00:00:00:01:06", "conflict": false, "reachable": false}])"_s;
 }
 
@@ -664,13 +680,13 @@ void TestCli::marksAddresses()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
-    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s,
-                               u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
-                               u"--device"_s, u"Me,192.0.2.1,80,02:00:00:00:01:03"_s,
-                               u"--device"_s, u"Far,10.9.9.9,80,02:00:00:00:01:04"_s,
-                               u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s,
-                               u"--device"_s, u"Edge,192.0.2.255,80,02:00:00:00:01:06"_s}),
-             qPrintable(m_devices->errorString()));
+    QVERIFY2(
+        m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s, u"--device"_s,
+                          u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s, u"--device"_s,
+                          u"Me,192.0.2.1,80,02:00:00:00:01:03"_s, u"--device"_s, u"Far,10.9.9.9,80,02:00:00:00:01:04"_s,
+                          u"--device"_s, u"Other link,198.51.100.9,80,02:00:00:00:01:05"_s, u"--device"_s,
+                          u"Edge,192.0.2.255,80,02:00:00:00:01:06"_s}),
+        qPrintable(m_devices->errorString()));
 
     const CliResult result = runCli(QStringList{u"discover"_s} + options);
 
@@ -717,10 +733,11 @@ void TestCli::applyPlan_data()
                             u"02:00:00:00:00:05,10.1.2.30,acknowledged\n"
                             u"02:00:00:00:00:01,10.1.2.31,no acknowledgement\n"
                             u"0A:0B:0C:0D:0E:0F,10.1.2.32,acknowledged\n"_s;
-    QTest::newRow("json") << u"json"_s
-                          << u"{\"address\":\"10.1.2.30\",\"mac\":\"02:00:00:00:00:05\",\"result\":\"acknowledged\"}\n"
-                             u"{\"address\":\"10.1.2.31\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
-                             u"{\"address\":\"10.1.2.32\",\"mac\":\"0A:0B:0C:0D:0E:0F\",\"result\":\"acknowledged\"}\n"_s;
+    QTest::newRow("json")
+        << u"json"_s
+        << u"{\"address\":\"10.1.2.30\",\"mac\":\"02:00:00:00:00:05\",\"result\":\"acknowledged\"}\n"
+           u"{\"address\":\"10.1.2.31\",\"mac\":\"02:00:00:00:00:01\",\"result\":\"no acknowledgement\"}\n"
+           u"{\"address\":\"10.1.2.32\",\"mac\":\"0A:0B:0C:0D:0E:0F\",\"result\":\"acknowledged\"}\n"_s;
 }
 
 // A late device, a silent one and a quick one: the silent one does not hold back
@@ -772,8 +789,8 @@ void TestCli::secondAcknowledgementIsNoOthers()
 {
     QFETCH(QString, lag);
     QFETCH(bool, separateRuns);
-    QVERIFY2(m_devices->start({u"--device"_s, u"Twice,192.0.2.40,80,02:00:00:00:00:21"_s,
-                               u"--device"_s, u"Twice,192.0.2.40,80,02:00:00:00:00:21,"_s + lag}),
+    QVERIFY2(m_devices->start({u"--device"_s, u"Twice,192.0.2.40,80,02:00:00:00:00:21"_s, u"--device"_s,
+                               u"Twice,192.0.2.40,80,02:00:00:00:00:21,"_s + lag}),
              qPrintable(m_devices->errorString()));
     const QString absentMac = u"02:00:00:00:00:09"_s;
 
@@ -825,7 +842,8 @@ void TestCli::refusesPlan_data()
     const QStringList apply{u"apply"_s, u"PLAN"_s};
     QTest::newRow("duplicate MAC") << QByteArray("mac,address\n02:00:00:00:00:01,10.1.2.31\n"
                                                  "02:00:00:00:00:05,10.1.2.32\n02:00:00:00:00:01,10.1.2.33\n")
-                                   << apply << QStringList{u"PLAN:4: duplicate MAC 02:00:00:00:00:01 (first on line 2)"_s};
+                                   << apply
+                                   << QStringList{u"PLAN:4: duplicate MAC 02:00:00:00:00:01 (first on line 2)"_s};
     // Both of this side's addresses, whichever link they are on.
     QTest::newRow("this computer's addresses")
         << QByteArray("02:00:00:00:00:01,192.0.2.1\n02:00:00:00:00:05,198.51.100.1\n") << apply
@@ -840,22 +858,24 @@ void TestCli::refusesPlan_data()
         << QStringList{u"PLAN:1: invalid IP address \"192.0.2.255\": no device can use it; it is the network or "
                        u"broadcast address of one of this computer's networks"_s};
     // A spreadsheet's "Unicode text": one line that says what to do.
-    QTest::newRow("UTF-16 plan")
-        << QByteArray("\xff\xfem\0a\0c\0,\0a\0d\0d\0r\0e\0s\0s\0\r\0\n\0") << apply
-        << QStringList{u"PLAN is UTF-16; save it as UTF-8 CSV"_s};
+    QTest::newRow("UTF-16 plan") << QByteArray("\xff\xfem\0a\0c\0,\0a\0d\0d\0r\0e\0s\0s\0\r\0\n\0") << apply
+                                 << QStringList{u"PLAN is UTF-16; save it as UTF-8 CSV"_s};
     QTest::newRow("characters that cannot be seen, shown")
         << QByteArray("02:00:00:00:00:05\xe2\x80\x8b,10.1.2.30\r02:00:00:00:00:01,10.1.2\xc2\xa0.31\r") << apply
-        << QStringList{u"PLAN:1: invalid MAC address \"02:00:00:00:00:05\\u200b\": expected six hex pairs separated by "
-                       u"':' or '-', like 00:0A:FF:10:02:9C"_s,
-                       u"PLAN:2: invalid IP address \"10.1.2\\u00a0.31\": expected four numbers from 0 to 255 separated "
-                       u"by dots, like 192.168.1.20"_s};
+        << QStringList{
+               u"PLAN:1: invalid MAC address \"02:00:00:00:00:05\\u200b\": expected six hex pairs separated by "
+               u"':' or '-', like 00:0A:FF:10:02:9C"_s,
+               u"PLAN:2: invalid IP address \"10.1.2\\u00a0.31\": expected four numbers from 0 to 255 separated "
+               u"by dots, like 192.168.1.20"_s};
     QTest::newRow("empty plan") << QByteArray("# nothing yet\n") << apply
                                 << QStringList{u"PLAN: the plan names no device"_s};
     QTest::newRow("no such file") << QByteArray() << QStringList{u"apply"_s, u"PLAN.missing"_s}
                                   << QStringList{u"cannot read the plan \"PLAN.missing\": No such file or directory"_s};
-    QTest::newRow("assign past .254")
-        << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.254"_s, u"02:00:00:00:00:05"_s, u"0A:0B:0C:0D:0E:0F"_s}
-        << QStringList{u"--first: 10.1.2.254 leaves room for 1 device up to 10.1.2.254, not 2"_s};
+    QTest::newRow("assign past .254") << QByteArray()
+                                      << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.254"_s, u"02:00:00:00:00:05"_s,
+                                                     u"0A:0B:0C:0D:0E:0F"_s}
+                                      << QStringList{
+                                             u"--first: 10.1.2.254 leaves room for 1 device up to 10.1.2.254, not 2"_s};
     QTest::newRow("assign from this computer's network address")
         << QByteArray() << QStringList{u"assign"_s, u"--first"_s, u"192.0.2.0"_s, u"02:00:00:00:00:05"_s}
         << QStringList{u"--first: invalid IP address \"192.0.2.0\": no device can use it; it is the network or "
@@ -896,17 +916,18 @@ void TestCli::dryRunSendsNothing_data()
     QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("apply, table") << QStringList{u"apply"_s, u"--dry-run"_s, u"PLAN"_s}
-                                  << u"Mac Address        IP Address       Datagram\n"
-                                     u"02:00:00:00:00:01  10.1.2.31        1b 49 50 20 20 1b 02 00 00 00 00 01 0a 01 02 1f\n"
-                                     u"0A:0B:0C:0D:0E:0F  10.0.0.7         1b 49 50 20 20 1b 0a 0b 0c 0d 0e 0f 0a 00 00 07\n"_s;
+    QTest::newRow("apply, table")
+        << QStringList{u"apply"_s, u"--dry-run"_s, u"PLAN"_s}
+        << u"Mac Address        IP Address       Datagram\n"
+           u"02:00:00:00:00:01  10.1.2.31        1b 49 50 20 20 1b 02 00 00 00 00 01 0a 01 02 1f\n"
+           u"0A:0B:0C:0D:0E:0F  10.0.0.7         1b 49 50 20 20 1b 0a 0b 0c 0d 0e 0f 0a 00 00 07\n"_s;
     QTest::newRow("assign, CSV in capitals")
-        << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"CSV"_s, u"--first"_s, u"10.0.0.7"_s,
-                       u"02:00:00:00:00:01"_s}
+        << QStringList{u"assign"_s,  u"--dry-run"_s, u"--format"_s,         u"CSV"_s,
+                       u"--first"_s, u"10.0.0.7"_s,  u"02:00:00:00:00:01"_s}
         << u"mac,address,datagram\n02:00:00:00:00:01,10.0.0.7,1b495020201b0200000000010a000007\n"_s;
     QTest::newRow("assign, json")
-        << QStringList{u"assign"_s, u"--dry-run"_s, u"--format"_s, u"json"_s, u"--first"_s, u"10.0.0.7"_s,
-                       u"02:00:00:00:00:01"_s}
+        << QStringList{u"assign"_s,  u"--dry-run"_s, u"--format"_s,         u"json"_s,
+                       u"--first"_s, u"10.0.0.7"_s,  u"02:00:00:00:00:01"_s}
         << u"{\"address\":\"10.0.0.7\",\"datagram\":\"1b495020201b0200000000010a000007\",\"mac\":\"02:00:00:00:00:01\"}\n"_s;
 }
 
@@ -972,13 +993,14 @@ void TestCli::watchReportsComingAndGoing()
                       + (event.value(u"conflict"_s).toBool() ? u"true"_s : u"false"_s) + u" reachable="_s
                       + (event.value(u"reachable"_s).toBool() ? u"true"_s : u"false"_s));
     }
-    QCOMPARE(events, (QStringList{
-                         u"appeared Lab, \"East\" 10.1.2.3:8080 0A:0B:0C:0D:0E:0F conflict=false reachable=false"_s,
-                         u"appeared "_s + ControlName + u" 192.0.2.77:80 02:00:00:00:00:01 conflict=false reachable=true"_s,
-                         u"appeared Slow 10.1.2.5:443 02:00:00:00:00:05 conflict=false reachable=false"_s,
-                         u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
-                         u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
-                     }));
+    QCOMPARE(events,
+             (QStringList{
+                 u"appeared Lab, \"East\" 10.1.2.3:8080 0A:0B:0C:0D:0E:0F conflict=false reachable=false"_s,
+                 u"appeared "_s + ControlName + u" 192.0.2.77:80 02:00:00:00:00:01 conflict=false reachable=true"_s,
+                 u"appeared Slow 10.1.2.5:443 02:00:00:00:00:05 conflict=false reachable=false"_s,
+                 u"appeared Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
+                 u"gone Far 198.51.100.2:80 02:00:00:00:02:02 conflict=false reachable=true"_s,
+             }));
     // Heard in one round, gone when the three after it have passed without an answer:
     // four rounds, eight seconds, later (seven once cut to whole seconds). Gone after
     // two silent rounds would be six.
@@ -1032,10 +1054,10 @@ void TestCli::watchEndsOnSignal()
 // is heard first, both end up reported with conflict=true, the third never.
 void TestCli::watchMarksEveryDeviceOfAClash()
 {
-    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s,
-                               u"--device"_s, u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s,
-                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s,
-                               u"--device"_s, u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s}),
+    QVERIFY2(m_devices->start({u"--device"_s, u"Rack-1,192.0.2.50,80,02:00:00:00:01:01"_s, u"--device"_s,
+                               u"Rack-2,192.0.2.50,80,02:00:00:00:01:02"_s, u"--device"_s,
+                               u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s, u"--device"_s,
+                               u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s}),
              qPrintable(m_devices->errorString()));
     CliProcess cli;
     cli.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
@@ -1067,8 +1089,14 @@ void TestCli::interruptedRunAccountsForEveryDevice_data()
     QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
     QTest::addColumn<int>("exitCode");
 
-    const QStringList assign{u"assign"_s, u"--first"_s, u"10.1.2.30"_s, u"02:00:00:00:00:01"_s, u"02:00:00:00:00:09"_s,
-                             u"0A:0B:0C:0D:0E:0F"_s, u"--format"_s, u"csv"_s};
+    const QStringList assign{u"assign"_s,
+                             u"--first"_s,
+                             u"10.1.2.30"_s,
+                             u"02:00:00:00:00:01"_s,
+                             u"02:00:00:00:00:09"_s,
+                             u"0A:0B:0C:0D:0E:0F"_s,
+                             u"--format"_s,
+                             u"csv"_s};
     QTest::newRow("apply, SIGTERM") << int(SIGTERM) << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s}
                                     << 143;
     QTest::newRow("assign, Ctrl+C") << int(SIGINT) << assign << 130;

@@ -3,18 +3,18 @@
 
 #include "console/tform1.h"
 
+#include "controls/tkvipaddress.h"
 #include "dialogs/messageboxes.h"
 #include "tests/support/modalboxcatcher.h"
 #include "tests/support/simulatorprocess.h"
-#include "controls/tkvipaddress.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -92,10 +92,10 @@ void TestCommands::init()
     m_form = std::make_unique<TForm1>();
     m_form->show();
     m_devices = std::make_unique<SimulatorProcess>();
-    QVERIFY2(m_devices->start({u"--device"_s, u"Prompt,10.1.2.3,80,00:0A:FF:10:02:9C"_s,
-                               u"--device"_s, u"Silent,10.1.2.4,8080,02:00:00:01:02:03,never"_s,
-                               u"--device"_s, u"Slow,10.1.2.5,443,02:00:00:00:00:05,300ms"_s,
-                               u"--device"_s, u"Late,10.1.2.6,80,02:00:00:00:00:06,1500ms"_s}),
+    QVERIFY2(m_devices->start({u"--device"_s, u"Prompt,10.1.2.3,80,00:0A:FF:10:02:9C"_s, u"--device"_s,
+                               u"Silent,10.1.2.4,8080,02:00:00:01:02:03,never"_s, u"--device"_s,
+                               u"Slow,10.1.2.5,443,02:00:00:00:00:05,300ms"_s, u"--device"_s,
+                               u"Late,10.1.2.6,80,02:00:00:00:00:06,1500ms"_s}),
              qPrintable(m_devices->errorString()));
 }
 
@@ -154,8 +154,8 @@ void TestCommands::command_data()
             << QStringList{failure, success} << true;
         // Half a second later the same again: sent twice, one time-out a second after the first.
         QTest::addRow("%s, second click while waiting", c.name)
-            << QString::fromLatin1(c.button) << 2 << 2
-            << QList<QByteArray>{wire("020000010203"), wire("020000010203")} << QStringList{failure} << false;
+            << QString::fromLatin1(c.button) << 2 << 2 << QList<QByteArray>{wire("020000010203"), wire("020000010203")}
+            << QStringList{failure} << false;
         QTest::addRow("%s, empty row", c.name)
             << QString::fromLatin1(c.button) << 7 << 1 << QList<QByteArray>{wire("000000000000")}
             << QStringList{failure} << false;
@@ -355,8 +355,7 @@ void TestCommands::bothCommandsWaitAtOnce()
     QStringList texts = boxes.texts();
     texts.sort();
     QCOMPARE(texts, (QStringList{setAddressFailure, factoryDefaultsFailure}));
-    QCOMPARE(commandsOnTheWire(),
-             (QList<QByteArray>{"1b464143541b020000010203", "1b495020201b020000010203c00002c8"}));
+    QCOMPARE(commandsOnTheWire(), (QList<QByteArray>{"1b464143541b020000010203", "1b495020201b020000010203c00002c8"}));
 }
 
 void TestCommands::sendFailureStartsNoWait()

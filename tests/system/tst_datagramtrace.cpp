@@ -152,10 +152,9 @@ void TestDatagramTrace::tracesEveryDatagram()
     const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
     const QStringList expected{
         u"sent 7 bytes to 255.255.255.255:9100 via %1: %2"_s.arg(card, QLatin1StringView(DiscoveryHex)),
-        u"received 7 bytes from %1:9100 to 255.255.255.255 on %2: %3"_s.arg(us, card,
-                                                                             QLatin1StringView(DiscoveryHex)),
+        u"received 7 bytes from %1:9100 to 255.255.255.255 on %2: %3"_s.arg(us, card, QLatin1StringView(DiscoveryHex)),
         u"received 34 bytes from %1 to %2 on %3: %4"_s.arg(device, us, card,
-                                                            QLatin1StringView(BuildAnnouncement(Device).toHex())),
+                                                           QLatin1StringView(BuildAnnouncement(Device).toHex())),
         u"received 0 bytes from %1 to %2 on %3"_s.arg(device, us, card),
         u"dropped a datagram of more than 8192 bytes from %1 to %2 on %3"_s.arg(device, us, card),
         u"received 4 bytes from %1 to %2 on %3: 46414354"_s.arg(device, us, card),

@@ -100,8 +100,8 @@ void TestDiscovery::init()
     m_form = std::make_unique<TForm1>();
     m_form->show();
     m_devices = std::make_unique<SimulatorProcess>();
-    QVERIFY2(m_devices->start({u"--device"_s, u"Lab,10.1.2.3,8080,0A:0B:0C:0D:0E:0F"_s,
-                               u"--device"_s, u"Caf\u00e9 <b>2</b>,192.168.1.20,80,00:0A:FF:10:02:9C"_s}),
+    QVERIFY2(m_devices->start({u"--device"_s, u"Lab,10.1.2.3,8080,0A:0B:0C:0D:0E:0F"_s, u"--device"_s,
+                               u"Caf\u00e9 <b>2</b>,192.168.1.20,80,00:0A:FF:10:02:9C"_s}),
              qPrintable(m_devices->errorString()));
 }
 
@@ -174,12 +174,19 @@ void TestDiscovery::ignoresWrongLengths()
     QTRY_COMPARE(listedDevices(), 2);
 
     ModalBoxCatcher boxes;
-    const QByteArray valid = QByteArray::fromHex("00" "4e657700" + QByteArray(34, '0') + "0a000009" "5000" "020000000009");
+    const QByteArray valid = QByteArray::fromHex("00"
+                                                 "4e657700"
+                                                 + QByteArray(34, '0')
+                                                 + "0a000009"
+                                                   "5000"
+                                                   "020000000009");
     QCOMPARE(valid.size(), 34);
     // 33 and 35 bytes are nothing; the valid one after them shows they were read.
     QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(valid.chopped(1).toHex()))));
-    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(valid + 'x').toHex()))));
-    QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(9000, 'F').toHex()))));
+    QVERIFY(
+        m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(valid + 'x').toHex()))));
+    QVERIFY(
+        m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(QByteArray(9000, 'F').toHex()))));
     QVERIFY(m_devices->command(u"send %1 %2"_s.arg(programTarget(), QString::fromLatin1(valid.toHex()))));
     QTRY_COMPARE(listedDevices(), 3);
     QCOMPARE(row(3), (QStringList{u"New"_s, u"10.0.0.9:80"_s, u"02:00:00:00:00:09"_s}));

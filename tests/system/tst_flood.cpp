@@ -230,8 +230,10 @@ void TestFlood::listsOnlyTheValidAnnouncements()
         const qint64 bound = MemoryAllowance + MemoryPerRow * listed.size();
         qInfo("flooded with %lld datagrams, %lld of them announcements; resident memory grew by %lld bytes",
               flooded->total, flooded->valid, growth);
-        QVERIFY2(growth < bound, qPrintable(u"resident memory grew by %1 bytes for %2 listed rows (bound %3)"_s
-                                                .arg(growth).arg(listed.size()).arg(bound)));
+        QVERIFY2(growth < bound,
+                 qPrintable(u"resident memory grew by %1 bytes for %2 listed rows (bound %3)"_s.arg(growth)
+                                .arg(listed.size())
+                                .arg(bound)));
     }
 
     // Still answering: a new discovery lists the devices afresh.

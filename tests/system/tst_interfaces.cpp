@@ -43,7 +43,8 @@ void TestInterfaces::requestsReachEverySegment()
     form.show();
     QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
     QTRY_VERIFY(!form.cellText(2, DeviceGridModel::MacColumn).isEmpty());
-    const QStringList names{form.cellText(1, DeviceGridModel::NameColumn), form.cellText(2, DeviceGridModel::NameColumn)};
+    const QStringList names{form.cellText(1, DeviceGridModel::NameColumn),
+                            form.cellText(2, DeviceGridModel::NameColumn)};
     QVERIFY2(names.contains(u"Routed"_s) && names.contains(u"Other segment"_s), qPrintable(names.join(u'|')));
 
     // A command goes out on both links too, with the same bytes.
@@ -54,8 +55,7 @@ void TestInterfaces::requestsReachEverySegment()
     QVERIFY(second.waitForReceived(2));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
 
-    const QByteArray command =
-        BuildFactoryDefaultsCommand(MacFromText(form.cellText(1, DeviceGridModel::MacColumn)));
+    const QByteArray command = BuildFactoryDefaultsCommand(MacFromText(form.cellText(1, DeviceGridModel::MacColumn)));
     for (SimulatorProcess *devices : {&first, &second}) {
         const auto received = devices->received();
         QCOMPARE(received.size(), 2);

@@ -55,7 +55,9 @@ QStringList setAddressCommands(SimulatorProcess &devices)
         const QByteArray mac = received.bytes.mid(6, 6).toHex(':').toUpper();
         const QByteArray address = received.bytes.last(4);
         commands.append(QString::fromLatin1(mac) + u'>'
-                        + u"%1.%2.%3.%4"_s.arg(quint8(address[0])).arg(quint8(address[1])).arg(quint8(address[2]))
+                        + u"%1.%2.%3.%4"_s.arg(quint8(address[0]))
+                              .arg(quint8(address[1]))
+                              .arg(quint8(address[2]))
                               .arg(quint8(address[3])));
     }
     return commands;
@@ -107,12 +109,11 @@ public:
                 continue;
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             QString text = (object.value(u"final"_s).toBool() ? u"final "_s : QString())
-                + object.value(u"event"_s).toString() + u' ' + object.value(u"name"_s).toString() + u' '
-                + object.value(u"address"_s).toString() + u' ' + object.value(u"planned"_s).toString();
+                           + object.value(u"event"_s).toString() + u' ' + object.value(u"name"_s).toString() + u' '
+                           + object.value(u"address"_s).toString() + u' ' + object.value(u"planned"_s).toString();
             if (object.contains(u"holder"_s)) {
                 const QJsonObject holder = object.value(u"holder"_s).toObject();
-                text += u" holder "_s + holder.value(u"name"_s).toString() + u' '
-                    + holder.value(u"mac"_s).toString();
+                text += u" holder "_s + holder.value(u"name"_s).toString() + u' ' + holder.value(u"mac"_s).toString();
             }
             events.append(text.simplified());
         }
@@ -212,21 +213,19 @@ void TestProvision::rackPowersUp()
     const int exitCode = run.finish();
     QVERIFY2(exitCode == 0, qPrintable(QString::number(exitCode) + u'\n' + dump(run) + u'\n' + run.errors()));
     QCOMPARE(run.errors(), QString());
-    QCOMPARE(run.events(), (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s,
-                                        u"acknowledged Rack-B 192.0.2.100 192.0.2.22"_s,
-                                        u"verified Rack-B 192.0.2.22 192.0.2.22"_s,
-                                        u"acknowledged Rack-C 192.0.2.100 192.0.2.23"_s,
-                                        u"verified Rack-C 192.0.2.23 192.0.2.23"_s}));
+    QCOMPARE(run.events(),
+             (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s, u"acknowledged Rack-B 192.0.2.100 192.0.2.22"_s,
+                          u"verified Rack-B 192.0.2.22 192.0.2.22"_s, u"acknowledged Rack-C 192.0.2.100 192.0.2.23"_s,
+                          u"verified Rack-C 192.0.2.23 192.0.2.23"_s}));
     // Once each, and nothing to the device that was in place.
-    QCOMPARE(setAddressCommands(devices),
-             (QStringList{MacB + u">192.0.2.22"_s, MacC + u">192.0.2.23"_s}));
+    QCOMPARE(setAddressCommands(devices), (QStringList{MacB + u">192.0.2.22"_s, MacC + u">192.0.2.23"_s}));
 
     const qsizetype heardBefore = devices.received().size();
     ProvisionRun again({plan.path(), u"--format"_s, u"json"_s});
     QCOMPARE(again.finish(5000), 0);
-    QCOMPARE(again.events(), (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s,
-                                          u"verified Rack-B 192.0.2.22 192.0.2.22"_s,
-                                          u"verified Rack-C 192.0.2.23 192.0.2.23"_s}));
+    QCOMPARE(again.events(),
+             (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s, u"verified Rack-B 192.0.2.22 192.0.2.22"_s,
+                          u"verified Rack-C 192.0.2.23 192.0.2.23"_s}));
     for (const SimulatorProcess::Received &received : devices.received().sliced(heardBefore))
         QCOMPARE(received.bytes, DiscoveryRequest);
 }
@@ -288,9 +287,9 @@ void TestProvision::addressHeldOutsideThePlan()
     QVERIFY2(run.waitForEvent(u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s), qPrintable(dump(run)));
     QVERIFY(devices.command(u"power-cycle "_s + MacA));
     QCOMPARE(run.finish(), 0);
-    QCOMPARE(run.events(), (QStringList{u"unplanned Stray 192.0.2.21"_s, inUse,
-                                        u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
-                                        u"verified Rack-A 192.0.2.21 192.0.2.21"_s}));
+    QCOMPARE(run.events(),
+             (QStringList{u"unplanned Stray 192.0.2.21"_s, inUse, u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
+                          u"verified Rack-A 192.0.2.21 192.0.2.21"_s}));
     QCOMPARE(setAddressCommands(devices), QStringList{MacA + u">192.0.2.21"_s});
 }
 
@@ -330,10 +329,9 @@ void TestProvision::endsWithTheDevicesNotVerified()
         QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(run.errors(), QString());
-    QCOMPARE(run.events(), (QStringList{u"verified Rack-B 192.0.2.22 192.0.2.22"_s,
-                                        u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
-                                        u"final acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
-                                        u"final not found 192.0.2.23"_s}));
+    QCOMPARE(run.events(),
+             (QStringList{u"verified Rack-B 192.0.2.22 192.0.2.22"_s, u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
+                          u"final acknowledged Rack-A 192.0.2.100 192.0.2.21"_s, u"final not found 192.0.2.23"_s}));
 }
 
 void TestProvision::refusesPlan_data()
@@ -342,11 +340,11 @@ void TestProvision::refusesPlan_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("error"); // after "ranvo-setup: "; FILE for the plan's path
 
-    QTest::newRow("malformed line")
-        << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02\n") << QStringList()
-        << u"FILE:2: expected \"mac,address\", not \"02:00:00:00:0A:02\""_s;
+    QTest::newRow("malformed line") << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02\n") << QStringList()
+                                    << u"FILE:2: expected \"mac,address\", not \"02:00:00:00:0A:02\""_s;
     QTest::newRow("address given twice") << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.21\n")
-                                         << QStringList() << u"FILE:2: duplicate address 192.0.2.21 (first on line 1)"_s;
+                                         << QStringList()
+                                         << u"FILE:2: duplicate address 192.0.2.21 (first on line 1)"_s;
     // The plan's addresses pass the rule every command applies to an address.
     QTest::newRow("multicast address")
         << QByteArray("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,224.0.0.5\n") << QStringList()
@@ -358,8 +356,8 @@ void TestProvision::refusesPlan_data()
            u"address of one of this computer's networks"_s;
     QTest::newRow("time-out of zero") << Plan << QStringList{u"--timeout"_s, u"0"_s}
                                       << u"--timeout takes a number of seconds from 1 to 604800, not \"0\""_s;
-    QTest::newRow("option of another command") << Plan << QStringList{u"--dry-run"_s}
-                                               << u"--dry-run does not go with provision"_s;
+    QTest::newRow("option of another command")
+        << Plan << QStringList{u"--dry-run"_s} << u"--dry-run does not go with provision"_s;
 }
 
 void TestProvision::refusesPlan()

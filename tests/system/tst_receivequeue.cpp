@@ -97,7 +97,7 @@ void TestReceiveQueue::listsTheWholeBurstWhenNotHeld()
     QCOMPARE(sent, 1 + UnheldBurst);
     const auto accountedFor = [&] {
         return listedRows(form) + qint64(endpoint->statistics().droppedQueueFull) + KernelUdpDrops(DevicePort)
-            - kernelDropsBefore;
+               - kernelDropsBefore;
     };
     QTRY_VERIFY_WITH_TIMEOUT(accountedFor() >= sent, BurstTimeoutMs);
     const qint64 lostInTheKernel = KernelUdpDrops(DevicePort) - kernelDropsBefore;
@@ -142,7 +142,8 @@ void TestReceiveQueue::holdKeepsNoMoreThanTheBound()
                 const DatagramEndpoint::Statistics now = endpoint->statistics();
                 const QList<qint64> sent = devices.sentCounts();
                 return sent.size() == 1
-                    && now.queued + qint64(now.droppedQueueFull) + KernelUdpDrops(DevicePort) - kernelDropsBefore >= sent[0];
+                       && now.queued + qint64(now.droppedQueueFull) + KernelUdpDrops(DevicePort) - kernelDropsBefore
+                              >= sent[0];
             },
             BurstTimeoutMs);
         held = endpoint->statistics();

@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -245,10 +245,13 @@ void TestSharedSegment::cliCommandSucceedsOnce_data()
     QTest::addColumn<QString>("out");
 
     QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:01"_s}
-                                      << QByteArray("1b464143541b" "020000000001")
+                                      << QByteArray("1b464143541b"
+                                                    "020000000001")
                                       << u"Factory Defaults Set Successfully\n"_s + PowerCycleLine;
     QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:02"_s, u"10.9.8.7"_s}
-                                 << QByteArray("1b495020201b" "020000000002" "0a090807")
+                                 << QByteArray("1b495020201b"
+                                               "020000000002"
+                                               "0a090807")
                                  << u"IP Address has been changed successfully\n"_s + PowerCycleLine;
 }
 

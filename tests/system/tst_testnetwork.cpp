@@ -31,8 +31,8 @@ constexpr int ProcessTimeoutMs = 10000;
 // "private=P test=T": what this program's check says where it runs.
 QByteArray report()
 {
-    return "private=" + QByteArray::number(int(Ranvo::TestNetwork::isPrivateNetworkNamespace())) + " test="
-        + QByteArray::number(int(Ranvo::TestNetwork::inTestNetwork()));
+    return "private=" + QByteArray::number(int(Ranvo::TestNetwork::isPrivateNetworkNamespace()))
+           + " test=" + QByteArray::number(int(Ranvo::TestNetwork::inTestNetwork()));
 }
 
 } // namespace
@@ -125,7 +125,8 @@ void TestTestNetwork::namespaceFiles_data()
     QTest::newRow("this namespace") << self << first << true;
     QTest::newRow("the device namespace, by its name") << device << first << true;
     QTest::newRow("the machine's namespace") << first << first << false;
-    QTest::newRow("the same namespace by two paths") << self << u"/proc/%1/ns/net"_s.arg(QCoreApplication::applicationPid()) << false;
+    QTest::newRow("the same namespace by two paths")
+        << self << u"/proc/%1/ns/net"_s.arg(QCoreApplication::applicationPid()) << false;
     // Not being able to look must never pass for being elsewhere.
     QTest::newRow("own file missing") << u"/proc/self/ns/no-such-namespace"_s << first << false;
     QTest::newRow("initial file missing") << self << u"/proc/self/ns/no-such-namespace"_s << false;
@@ -145,8 +146,8 @@ void TestTestNetwork::namespaceFiles()
 // namespace; a process that only looks like one by its name does not.
 void TestTestNetwork::initialNamespaceFile_data()
 {
-    QTest::addColumn<QStringList>("files");  // "PATH" or "PATH=CONTENT", under a stand-in for /proc
-    QTest::addColumn<QString>("expected");   // relative to it; empty for none
+    QTest::addColumn<QStringList>("files"); // "PATH" or "PATH=CONTENT", under a stand-in for /proc
+    QTest::addColumn<QString>("expected");  // relative to it; empty for none
 
     const QString kthreadd = u"2/stat=2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 23"_s;
     QTest::newRow("process 1 readable") << QStringList{u"1/ns/net"_s, kthreadd, u"2/ns/net"_s} << u"1/ns/net"_s;

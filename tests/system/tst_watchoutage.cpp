@@ -31,8 +31,10 @@ constexpr int GoneTimeoutMs = 12000;
 constexpr int BackTimeoutMs = 8000;
 
 const QStringList Devices{
-    u"--device"_s, u"Left,192.0.2.40,80,02:00:00:00:00:40"_s,
-    u"--device"_s, u"Right,192.0.2.41,80,02:00:00:00:00:41"_s,
+    u"--device"_s,
+    u"Left,192.0.2.40,80,02:00:00:00:00:40"_s,
+    u"--device"_s,
+    u"Right,192.0.2.41,80,02:00:00:00:00:41"_s,
 };
 
 const QString Unusable = u"ranvo-setup: the network is unusable, the watch goes on: no network interface can send "
@@ -76,7 +78,8 @@ public:
     {
         m_out += m_process.readAllStandardOutput();
         const QStringList lines = QString::fromUtf8(m_out).split(u'\n');
-        return std::count_if(lines.begin(), lines.end(), [prefix](const QString &line) { return line.startsWith(prefix); });
+        return std::count_if(lines.begin(), lines.end(),
+                             [prefix](const QString &line) { return line.startsWith(prefix); });
     }
 
     bool waitFor(QStringView prefix, qsizetype count, int timeoutMs)
@@ -101,7 +104,8 @@ public:
     // Whether it ended by itself, and its exit code and standard error once ended.
     bool finish(int *exitCode, QString *errors)
     {
-        const bool finished = m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+        const bool finished =
+            m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
         m_out += m_process.readAllStandardOutput();
         *exitCode = m_process.exitCode();
         m_err += m_process.readAllStandardError();
@@ -210,8 +214,8 @@ void TestWatchOutage::devicesGoAndComeBack()
     // Heard again through the network that came back, they are judged by it: none
     // comes back unreachable, to change a moment later.
     const QStringList lines = watch.output().split(u'\n', Qt::SkipEmptyParts);
-    const auto firstGone = std::find_if(lines.cbegin(), lines.cend(),
-                                        [](const QString &line) { return line.startsWith(u"gone,"_s); });
+    const auto firstGone =
+        std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(u"gone,"_s); });
     for (auto line = firstGone; line != lines.cend(); ++line) {
         if (line->startsWith(u"appeared,"_s))
             QVERIFY2(line->endsWith(u",true"_s), qPrintable(watch.output()));
