@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
-# Builds everything and runs every test, twice: once in a normal debug build with
+# Checks that every source is laid out as .clang-format says, then builds
+# everything and runs every test, twice: once in a normal debug build with
 # warnings as errors, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Then builds every fuzz target with clang and runs each for RANVO_FUZZ_SECONDS
 # (default 25), so that a fuzz target that no longer builds, or an input that
@@ -14,6 +15,7 @@ build=${RANVO_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 
 "$root/scripts/bootstrap.sh" test
+"$root/scripts/check-format.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DRANVO_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j"$jobs"
