@@ -103,15 +103,26 @@ void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncemen
         checkToolTip(index.data(Qt::ToolTipRole), notes.isEmpty() ? text : text + u'\n' + notes.join(u'\n'));
     }
 
-    int sharing = 0;
-    for (int other = 0; other < grid.rows(); ++other)
-        sharing += AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn)) == announcement.address;
+    // Shared is another device, another MAC, at the same address: a device heard
+    // twice shares nothing with itself.
+    int sameAddress = 0;
+    bool anotherMac = false;
+    for (int other = 0; other < grid.rows(); ++other) {
+        if (AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn)) != announcement.address)
+            continue;
+        ++sameAddress;
+        anotherMac = anotherMac || MacFromText(grid.text(other, DeviceGridModel::MacColumn)) != announcement.mac;
+    }
     const DeviceGridModel::AddressMarks marks = grid.addressMarks(row);
-    check(sharing >= 1);
-    check(marks.testFlag(DeviceGridModel::AddressMark::SharedWithDevice) == (sharing > 1));
+    check(sameAddress >= 1);
+    check(marks.testFlag(DeviceGridModel::AddressMark::SharedWithDevice) == anotherMac);
     check(marks.testFlag(DeviceGridModel::AddressMark::OwnAddress)
           == (announcement.address == OwnAddress || announcement.address == Loopback));
-    check(marks.testFlag(DeviceGridModel::AddressMark::Unreachable) == (announcement.address[0] != 10));
+    // 10.0.0.0/8 is this computer's network; its network and broadcast addresses are
+    // no device's.
+    const bool edge =
+        announcement.address == Ipv4Octets{10, 0, 0, 0} || announcement.address == Ipv4Octets{10, 255, 255, 255};
+    check(marks.testFlag(DeviceGridModel::AddressMark::Unreachable) == (announcement.address[0] != 10 || edge));
     check(grid.addressNotes(row).isEmpty() == (marks.toInt() == 0));
 }
 
