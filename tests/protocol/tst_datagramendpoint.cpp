@@ -7,11 +7,14 @@
 
 #include "protocol/datagramendpoint.h"
 #include "protocol/datagramtrace.h"
+#include "tests/support/tracecatcher.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -24,49 +27,6 @@ using namespace Ranvo;
 namespace {
 
 const QHostAddress Loopback{QHostAddress::LocalHost};
-
-// Every message of the trace category, from whichever thread it came.
-class TraceCatcher
-{
-public:
-    TraceCatcher()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&TraceCatcher::handle);
-        QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
-    }
-    ~TraceCatcher()
-    {
-        QLoggingCategory::setFilterRules(QString());
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(TraceCatcher)
-
-    QStringList lines() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        TraceCatcher *catcher = s_current;
-        if (catcher && context.category && QByteArrayView(context.category) == "ranvo.datagram") {
-            const QMutexLocker lock(&catcher->m_mutex);
-            catcher->m_lines.append(message);
-            return;
-        }
-        if (catcher && catcher->m_previous)
-            catcher->m_previous(type, context, message);
-    }
-
-    static inline TraceCatcher *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // The test's side of the conversation.
 class Peer
@@ -347,6 +307,8 @@ void TestDatagramEndpoint::tracesSendAndReceive()
     QList<QByteArray> received;
     endpoint.connectReceiver(&endpoint, [&received](const QByteArray &datagram) { received.append(datagram); });
     TraceCatcher trace;
+    QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
+    const auto traceOff = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     QVERIFY(endpoint.broadcast("\x1bHELLO\x1b"));
     const quint16 us = endpoint.localPort();
     QVERIFY(peer.send("FACT", us));

@@ -5,6 +5,7 @@
 // devices on a private segment: what it prints, what it puts on the wire, and the
 // exit code a script sees.
 
+#include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QDateTime>
@@ -126,24 +127,6 @@ QByteArray setAddressCommand(const QByteArray &macHex, const QByteArray &address
 {
     return QByteArray::fromHex("1b495020201b" + macHex + addressHex);
 }
-
-// A plan file in a directory of its own, removed with the object.
-class PlanFile
-{
-public:
-    explicit PlanFile(const QByteArray &contents)
-    {
-        QFile file(path());
-        m_written = m_dir.isValid() && file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-    }
-
-    bool isWritten() const { return m_written; }
-    QString path() const { return m_dir.filePath(u"plan.csv"_s); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_written = false;
-};
 
 } // namespace
 

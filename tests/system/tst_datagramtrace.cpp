@@ -8,6 +8,7 @@
 #include "protocol/datagramtrace.h"
 #include "protocol/devicedatagrams.h"
 #include "tests/support/simulatorprocess.h"
+#include "tests/support/tracecatcher.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -33,47 +34,6 @@ const DeviceAnnouncement Device{ControlName, {10, 1, 2, 3}, 8080, {0x02, 0x00, 0
 const QString DeviceArgument = ControlName + u",10.1.2.3,8080,02:00:00:00:00:01"_s;
 
 const QByteArray DiscoveryHex = "1b48454c4c4f1b";
-
-// Every message of the trace category, from whichever thread it came.
-class TraceCatcher
-{
-public:
-    TraceCatcher()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&TraceCatcher::handle);
-    }
-    ~TraceCatcher()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(TraceCatcher)
-
-    QStringList lines() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        TraceCatcher *catcher = s_current;
-        if (catcher && context.category && QByteArrayView(context.category) == "ranvo.datagram") {
-            const QMutexLocker lock(&catcher->m_mutex);
-            catcher->m_lines.append(message);
-            return;
-        }
-        if (catcher && catcher->m_previous)
-            catcher->m_previous(type, context, message);
-    }
-
-    static inline TraceCatcher *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // "name (index N)" of the interface that holds this address.
 QString interfaceWith(const QString &address)

@@ -6,6 +6,7 @@
 // address taken by a stray box; what it prints, what it puts on the wire and the
 // exit code a script sees.
 
+#include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QFile>
@@ -62,24 +63,6 @@ QStringList setAddressCommands(SimulatorProcess &devices)
     }
     return commands;
 }
-
-// A plan file in a directory of its own, removed with the object.
-class PlanFile
-{
-public:
-    explicit PlanFile(const QByteArray &contents)
-    {
-        QFile file(path());
-        m_written = m_dir.isValid() && file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-    }
-
-    bool isWritten() const { return m_written; }
-    QString path() const { return m_dir.filePath(u"rack.csv"_s); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_written = false;
-};
 
 // One run of ranvo-setup provision with JSON output, read as events while it runs.
 // Each event reads "EVENT NAME ADDRESS PLANNED", with "final " before a line left at
@@ -197,7 +180,7 @@ void TestProvision::rackPowersUp()
     QVERIFY(devices.command(u"silent "_s + MacB));
     QVERIFY(devices.command(u"silent "_s + MacC));
     QVERIFY(devices.waitForLine("silent " + MacC.toLatin1()));
-    const PlanFile plan(Plan);
+    const PlanFile plan(Plan, u"rack.csv"_s);
     QVERIFY(plan.isWritten());
 
     ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, u"60"_s});
@@ -238,7 +221,7 @@ void TestProvision::outsideItsWindow()
     SimulatorProcess devices;
     QVERIFY2(devices.start({u"--power-window"_s, u"3"_s, u"--device"_s, device(u"Rack-B"_s, u"192.0.2.100"_s, MacB)}),
              qPrintable(devices.errorString()));
-    const PlanFile plan("02:00:00:00:0A:02,192.0.2.22\n");
+    const PlanFile plan("02:00:00:00:0A:02,192.0.2.22\n", u"rack.csv"_s);
     QVERIFY(plan.isWritten());
     // The window closes three seconds after the simulator started.
     QTest::qWait(3500);
@@ -272,7 +255,7 @@ void TestProvision::addressHeldOutsideThePlan()
     QVERIFY2(devices.start({u"--device"_s, device(u"Stray"_s, u"192.0.2.21"_s, StrayMac), u"--device"_s,
                             device(u"Rack-A"_s, u"192.0.2.100"_s, MacA)}),
              qPrintable(devices.errorString()));
-    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n");
+    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n", u"rack.csv"_s);
     QVERIFY(plan.isWritten());
 
     ProvisionRun run({plan.path(), u"--format"_s, u"json"_s});
@@ -313,7 +296,7 @@ void TestProvision::endsWithTheDevicesNotVerified()
     QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.100"_s, MacA), u"--device"_s,
                             device(u"Rack-B"_s, u"192.0.2.22"_s, MacB)}),
              qPrintable(devices.errorString()));
-    const PlanFile plan(Plan);
+    const PlanFile plan(Plan, u"rack.csv"_s);
     QVERIFY(plan.isWritten());
 
     QElapsedTimer clock;
@@ -390,7 +373,7 @@ void TestProvision::statusOnATerminal()
     QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.21"_s, MacA), u"--device"_s,
                             device(u"Rack-B"_s, u"192.0.2.100"_s, MacB)}),
              qPrintable(devices.errorString()));
-    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.22\n");
+    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.22\n", u"rack.csv"_s);
     QVERIFY(plan.isWritten());
 
     int terminal = -1;
