@@ -36,7 +36,6 @@ namespace {
 constexpr std::chrono::milliseconds RoundInterval = 1s;
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
-constexpr int SocketFailedCode = -1;
 constexpr int TimedOutCode = -2;
 
 bool isTerminal(std::FILE *stream)
@@ -115,19 +114,36 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     QEventLoop loop;
     QList<DeviceAnnouncement> heard;
 
+    // A rack's own switch may restart, a cable be pulled: like a watch, provisioning
+    // goes on through it, and says once that the network went and once that it is
+    // back. Rounds in which nothing went out hear nothing, and no command is sent.
+    bool usable = true;
+    const auto noteNetwork = [&](bool sent) {
+        if (sent == usable)
+            return;
+        usable = sent;
+        if (sent)
+            PrintError(u"the network is usable again"_s);
+        else
+            PrintError(u"the network is unusable, provisioning goes on: "_s
+                       + SendFailureText(endpoint).split(u'\n').join(u" / "_s));
+    };
+
     QTimer acknowledgementWindow;
     acknowledgementWindow.setSingleShot(true);
     acknowledgementWindow.setTimerType(Qt::PreciseTimer);
     acknowledgementWindow.setInterval(AcknowledgementWait);
     const auto sendNext = [&] {
+        if (!usable)
+            return;
         const std::optional<PlanEntry> entry = rack.takeCommand();
         if (!entry)
             return;
-        if (!endpoint.broadcast(BuildSetAddressCommand(entry->mac, entry->address))) {
-            loop.exit(SocketFailedCode);
-            return;
-        }
-        // The device's second starts once the command is on the wire.
+        // The device's second starts once the command is on the wire. One that could
+        // not go out (the network went since this round's request) gets its second
+        // too, and with it no acknowledgement: it is sent again when the device is
+        // heard after its next power cycle.
+        noteNetwork(endpoint.broadcast(BuildSetAddressCommand(entry->mac, entry->address)));
         acknowledgementWindow.start();
         output.refresh();
     };
@@ -158,10 +174,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
             loop.exit(SuccessExit);
             return;
         }
-        if (!sendDiscoveryRequest(endpoint)) {
-            loop.exit(SocketFailedCode);
-            return;
-        }
+        noteNetwork(sendDiscoveryRequest(endpoint));
         sendNext();
     });
     QTimer stopPoll;
@@ -177,23 +190,23 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     timeLimit.setInterval(timeout);
     QObject::connect(&timeLimit, &QTimer::timeout, &loop, [&loop] { loop.exit(TimedOutCode); });
 
-    if (!sendDiscoveryRequest(endpoint)) {
+    // A socket that cannot be opened ends it before it starts; no network yet (a
+    // machine still booting) is waited for.
+    const bool firstSent = sendDiscoveryRequest(endpoint);
+    if (!firstSent && endpoint.sendError() != SendError::NoUsableInterface) {
         PrintError(SendFailureText(endpoint));
         return SocketErrorExit;
     }
     // Only once the socket is open, so that a failure to open it leaves standard
     // output empty, as it does for every other command.
     output.start();
+    noteNetwork(firstSent);
     rounds.start();
     stopPoll.start();
     timeLimit.start();
     const int code = loop.exec();
     if (code == SuccessExit)
         return SuccessExit;
-    if (code == SocketFailedCode) {
-        PrintError(SendFailureText(endpoint));
-        return SocketErrorExit;
-    }
     output.report(rack.finalEvents(QDateTime::currentDateTime()));
     output.refresh();
     return code == TimedOutCode ? int(NoAcknowledgementExit) : code;

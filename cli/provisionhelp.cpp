@@ -24,7 +24,9 @@ CommandHelp ProvisionHelp()
                                   u"is named, with its MAC); nothing is sent until the address is free"_s),
         Paragraph(u"A device is gone when it was not heard in two rounds in a row; it is sent its address again "
                   u"when it comes back. Devices not in the plan are reported once each as \"unplanned\". One "
-                  u"command is on the wire at a time, for its whole second."_s),
+                  u"command is on the wire at a time, for its whole second. Like a watch, it goes on while the "
+                  u"network is unusable (a switch restarting, a cable pulled): standard error says once that "
+                  u"the network went and once that it is back, and nothing is sent meanwhile."_s),
         Paragraph(u"Ends with exit code 0 once every device is verified (at once when the plan is already in "
                   u"place); at the time-out (default 900 seconds, 1 to 604800) with exit code 1, or on Ctrl+C "
                   u"(130) or SIGTERM (143), after a final line for each device not verified: \"not found\", or "

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void devicesGoAndComeBack_data();
     void devicesGoAndComeBack();
     void startsWithoutNetwork();
+    void provisionWaitsForTheNetwork();
     void commandsSayNoInterfaceCanSend_data();
     void commandsSayNoInterfaceCanSend();
 };
@@ -256,6 +257,49 @@ void TestWatchOutage::startsWithoutNetwork()
     QCOMPARE(watch.count(u"gone,"), 0);
 }
 
+// Provisioning a rack goes on through an outage as a watch does: started before the
+// network is there, it says so once, and once it is back verifies the device that
+// already has its planned address. The plan's second device is never heard, so the
+// run goes on until it is stopped.
+void TestWatchOutage::provisionWaitsForTheNetwork()
+{
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+    SimulatorProcess devices;
+    QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
+    const QTemporaryDir plans;
+    QFile plan(plans.filePath(u"plan.csv"_s));
+    QVERIFY(plan.open(QIODevice::WriteOnly)
+            && plan.write("02:00:00:00:00:40,192.0.2.40\n02:00:00:00:00:99,192.0.2.99\n") > 0);
+    plan.close();
+
+    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
+    const auto restore = [&] {
+        ip({u"link"_s, u"set"_s, card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            card});
+    };
+    auto restoreOnFailure = qScopeGuard(restore);
+    WatchProcess provision;
+    provision.start({u"provision"_s, plan.fileName(), u"--format"_s, u"csv"_s});
+    const QString unusable = u"ranvo-setup: the network is unusable, provisioning goes on: no network interface "
+                             u"can send the broadcast (none is up with an IPv4 address)"_s;
+    QVERIFY2(provision.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(provision.output()));
+    QVERIFY(provision.waitForError(unusable, BackTimeoutMs));
+    restoreOnFailure.dismiss();
+    restore();
+    QVERIFY2(provision.waitFor(u"verified,", 1, BackTimeoutMs), qPrintable(provision.output()));
+
+    QVERIFY(provision.interrupt());
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(provision.finish(&exitCode, &errors));
+    QCOMPARE(exitCode, 130);
+    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{unusable, UsableAgain}));
+    QCOMPARE(provision.count(u"verified,"), 1);
+}
+
 // Without a network a command that would broadcast says what is wrong.
 void TestWatchOutage::commandsSayNoInterfaceCanSend_data()
 {
@@ -264,8 +308,6 @@ void TestWatchOutage::commandsSayNoInterfaceCanSend_data()
     QTest::newRow("discover") << QStringList{u"discover"_s};
     QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:40"_s, u"192.0.2.50"_s};
     QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:40"_s};
-    // PLAN: a one-device plan file.
-    QTest::newRow("provision") << QStringList{u"provision"_s, u"PLAN"_s};
 }
 
 void TestWatchOutage::commandsSayNoInterfaceCanSend()
