@@ -333,8 +333,7 @@ QStringList DeviceGridModel::addressNotes(int row) const
     if (marks & AddressMark::SharedWithDevice) {
         const std::optional<Ipv4Octets> address = rowAddress(row);
         const quint64 ownMac = rowMac(row);
-        const QHash<quint64, int> macs = m_macsAt.value(PackedAddress(*address));
-        const int others = int(macs.size()) - 1;
+        const int others = m_macsAt.value(PackedAddress(*address)) - 1;
         if (others > MaxNamedSharers) {
             notes << SharedAddressNote(others);
         } else {
@@ -385,7 +384,7 @@ quint64 DeviceGridModel::rowMac(int row) const
 bool DeviceGridModel::sharesAddress(quint32 address) const
 {
     // Most addresses are one row's: the table of counts answers those at once.
-    return m_addressUses.value(address).rows > 1 && m_macsAt.value(address).size() > 1;
+    return m_addressUses.value(address).rows > 1 && m_macsAt.value(address) > 1;
 }
 
 void DeviceGridModel::listAddress(int row)
@@ -399,12 +398,12 @@ void DeviceGridModel::listAddress(int row)
         return;
     // The MACs are counted only at addresses of more than one row, the few a list
     // has; the row that had the address to itself is counted now.
-    QHash<quint64, int> &macs = m_macsAt[packed];
-    const bool sharedBefore = macs.size() > 1;
+    int &macs = m_macsAt[packed];
+    const bool sharedBefore = macs > 1;
     if (use.rows == 2)
-        ++macs[rowMac(use.rowXor ^ row)];
-    ++macs[rowMac(row)];
-    if (!sharedBefore && macs.size() > 1)
+        countDevice(packed, rowMac(use.rowXor ^ row), macs);
+    countDevice(packed, rowMac(row), macs);
+    if (!sharedBefore && macs > 1)
         noteAddressMarksChanged(use, row);
 }
 
@@ -420,14 +419,36 @@ void DeviceGridModel::unlistAddress(int row)
         return;
     const auto macs = m_macsAt.find(packed);
     if (macs != m_macsAt.end()) {
-        const quint64 mac = rowMac(row);
-        if (--(*macs)[mac] == 0)
-            macs->remove(mac);
-        if (use.rows == 1)
+        uncountDevice(packed, rowMac(row), *macs);
+        // Back to one row: the address is no longer counted by MAC at all.
+        if (use.rows == 1) {
+            uncountDevice(packed, rowMac(use.rowXor), *macs);
             m_macsAt.erase(macs);
+        }
+        // The last shared address gone, as after Clear: so is the room they took.
+        if (m_macsAt.isEmpty()) {
+            m_macsAt = {};
+            m_deviceRowsAt = {};
+        }
     }
     if (sharedBefore && !sharesAddress(packed))
         noteAddressMarksChanged(use, -1);
+}
+
+void DeviceGridModel::countDevice(quint32 address, quint64 mac, int &macs)
+{
+    if (m_deviceRowsAt[{address, mac}]++ == 0)
+        ++macs;
+}
+
+void DeviceGridModel::uncountDevice(quint32 address, quint64 mac, int &macs)
+{
+    const auto rows = m_deviceRowsAt.find({address, mac});
+    Q_ASSERT(rows != m_deviceRowsAt.end());
+    if (--*rows > 0)
+        return;
+    m_deviceRowsAt.erase(rows);
+    --macs;
 }
 
 void DeviceGridModel::noteAddressMarksChanged(const AddressUseTable::Use &use, int changedRow)

@@ -127,9 +127,25 @@ private:
     QTimer m_publishTimer;
     std::array<QString, ColumnCount> m_headers;
 
+    // A device at an address: the packed address and the MAC column's six bytes.
+    struct DeviceAt
+    {
+        quint32 address = 0;
+        quint64 mac = 0;
+        friend bool operator==(const DeviceAt &, const DeviceAt &) = default;
+        friend size_t qHash(const DeviceAt &key, size_t seed) { return qHashMulti(seed, key.address, key.mac); }
+    };
+    // Counts `mac` as giving `address` once more, or once less.
+    void countDevice(quint32 address, quint64 mac, int &macs);
+    void uncountDevice(quint32 address, quint64 mac, int &macs);
+
     AddressUseTable m_addressUses; // packed address -> rows listing it
-    // Packed address -> MAC -> rows, for the addresses listed by more than one row.
-    QHash<quint32, QHash<quint64, int>> m_macsAt;
+    // Only for the addresses listed by more than one row, the few a list has: how
+    // many MACs give each, and how many rows each of those MACs has there. Two flat
+    // tables rather than a table of MACs for each address, which would cost every
+    // shared address allocations of its own.
+    QHash<quint32, int> m_macsAt;
+    QHash<DeviceAt, int> m_deviceRowsAt;
     std::optional<Ranvo::LocalNetworks> m_localNetworks;
     QIcon m_conflictIcon;
     QIcon m_unreachableIcon;

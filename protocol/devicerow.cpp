@@ -16,10 +16,24 @@ namespace {
 // strings pieced together.
 constexpr qsizetype MaxLocationLength = 21; // "255.255.255.255:65535"
 
-bool isHexDigit(QChar c)
+// The value of a hex digit, or -1 for any other character. By hand rather than
+// through QStringView::toUInt(): rows are read back this way for every device of a
+// shared address in a burst.
+int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isHexDigit(QChar c)
+{
+    return hexDigitValue(c) >= 0;
 }
 
 char16_t *writeDecimal(char16_t *out, uint value)
@@ -91,8 +105,17 @@ MacAddress MacFromText(QStringView text)
         // One or two hex digits and nothing else: signs, prefixes and blanks are
         // not part of a MAC pair and make the byte 0.
         const QStringView pair = text.sliced(position, std::min<qsizetype>(2, text.size() - position));
-        if (std::all_of(pair.begin(), pair.end(), isHexDigit))
-            mac[i] = quint8(pair.toUInt(nullptr, 16));
+        int value = 0;
+        for (const QChar c : pair) {
+            const int digit = hexDigitValue(c);
+            if (digit < 0) {
+                value = -1;
+                break;
+            }
+            value = 16 * value + digit;
+        }
+        if (value >= 0)
+            mac[i] = quint8(value);
     }
     return mac;
 }
