@@ -89,6 +89,9 @@ void BurstWatch::checkDone()
         return;
     m_check.stop();
     m_heartbeat.stop();
+    // The threads' times first: counting the rows below is the benchmark's work, not
+    // the program's.
+    const ThreadTimes times = threadTimes() - m_timesBefore;
 
     int listed = 0;
     for (int row = 1; row < m_form.gridRowCount(); ++row) {
@@ -97,7 +100,6 @@ void BurstWatch::checkDone()
     }
     const qint64 growth = residentBytes() - m_residentBefore;
     const std::optional<UdpSocketStats> stats = udpSocketStatsForPort(Ranvo::DevicePort);
-    const ThreadTimes times = threadTimes() - m_timesBefore;
     std::printf("listed=%d first_to_last_ms=%.3f click_to_last_ms=%.3f heartbeat_worst_ms=%.3f rss_growth=%lld "
                 "bytes_per_row=%lld drops=%lld rcvbuf=%lld delivered=%lld delivered_first_to_last_ms=%.3f "
                 "click_to_first_delivered_ms=%.3f click_to_delivered_ms=%.3f window_cpu_ms=%.1f window_wait_ms=%.1f "
