@@ -85,8 +85,7 @@ find_programs() {
         [[ -f $dir/CMakeCache.txt ]] && { trees+=("$dir"); break; }
         dir=$(dirname "$dir")
     done
-    trees+=("$source_root/build-test" "$source_root/build-dev" "$source_root/build"
-            "$source_root/build-test-sanitizers")
+    trees+=("$source_root/build-test" "$source_root/build-dev" "$source_root/build")
     for dir in "${trees[@]}"; do
         [[ -z ${RANVO_SIMULATOR:-} && -x $dir/tools/ranvo-device-simulator ]] &&
             export RANVO_SIMULATOR=$dir/tools/ranvo-device-simulator
