@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 #include <signal.h>
 
@@ -67,6 +68,36 @@ QString deviceInterface(const QString &programSide)
 {
     return u"rd"_s + programSide.mid(2);
 }
+
+// The program side's card set down for the life of this object, or until it is
+// brought up again: then up, with the default route the harness gave it, also
+// after a failed check.
+class CardDown
+{
+public:
+    explicit CardDown(const QString &card)
+        : m_card(card)
+        , m_down(ip({u"link"_s, u"set"_s, card, u"down"_s}) == 0)
+    {
+    }
+    ~CardDown() { bringUp(); }
+    Q_DISABLE_COPY_MOVE(CardDown)
+
+    bool isDown() const { return m_down; }
+
+    void bringUp()
+    {
+        if (!std::exchange(m_down, false))
+            return;
+        ip({u"link"_s, u"set"_s, m_card, u"up"_s});
+        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
+            m_card});
+    }
+
+private:
+    QString m_card;
+    bool m_down;
+};
 
 // The lines a watch printed, as they come.
 class WatchProcess
@@ -233,19 +264,13 @@ void TestWatchOutage::startsWithoutNetwork()
     SimulatorProcess devices;
     QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
 
-    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
-    const auto restore = [&] {
-        ip({u"link"_s, u"set"_s, card, u"up"_s});
-        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
-            card});
-    };
-    auto restoreOnFailure = qScopeGuard(restore);
+    CardDown down(card);
+    QVERIFY(down.isDown());
     WatchProcess watch;
     watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
     QVERIFY2(watch.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(watch.output()));
     QVERIFY(watch.waitForError(Unusable, BackTimeoutMs));
-    restoreOnFailure.dismiss();
-    restore();
+    down.bringUp();
     QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
 
     QVERIFY(watch.interrupt());
@@ -274,21 +299,15 @@ void TestWatchOutage::provisionWaitsForTheNetwork()
             && plan.write("02:00:00:00:00:40,192.0.2.40\n02:00:00:00:00:99,192.0.2.99\n") > 0);
     plan.close();
 
-    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
-    const auto restore = [&] {
-        ip({u"link"_s, u"set"_s, card, u"up"_s});
-        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
-            card});
-    };
-    auto restoreOnFailure = qScopeGuard(restore);
+    CardDown down(card);
+    QVERIFY(down.isDown());
     WatchProcess provision;
     provision.start({u"provision"_s, plan.fileName(), u"--format"_s, u"csv"_s});
     const QString unusable = u"ranvo-setup: the network is unusable, provisioning goes on: no network interface "
                              u"can send the broadcast (none is up with an IPv4 address)"_s;
     QVERIFY2(provision.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(provision.output()));
     QVERIFY(provision.waitForError(unusable, BackTimeoutMs));
-    restoreOnFailure.dismiss();
-    restore();
+    down.bringUp();
     QVERIFY2(provision.waitFor(u"verified,", 1, BackTimeoutMs), qPrintable(provision.output()));
 
     QVERIFY(provision.interrupt());
@@ -322,12 +341,8 @@ void TestWatchOutage::commandsSayNoInterfaceCanSend()
     const QString card = programInterface();
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
 
-    QCOMPARE(ip({u"link"_s, u"set"_s, card, u"down"_s}), 0);
-    const auto restore = qScopeGuard([&] {
-        ip({u"link"_s, u"set"_s, card, u"up"_s});
-        ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"), u"dev"_s,
-            card});
-    });
+    const CardDown down(card);
+    QVERIFY(down.isDown());
     WatchProcess command;
     command.start(arguments);
     int exitCode = -1;
