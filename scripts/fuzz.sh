@@ -18,7 +18,9 @@ build=${RANVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-25}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [SECONDS_PER_TARGET]" >&2; exit 2; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DRANVO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+# Line tables are all a crash report needs.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DRANVO_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j"$(nproc)" --target fuzz
 
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
