@@ -443,11 +443,11 @@ void DeviceGridModel::countDevice(quint32 address, quint64 mac, int &macs)
 
 void DeviceGridModel::uncountDevice(quint32 address, quint64 mac, int &macs)
 {
-    const auto rows = m_deviceRowsAt.find({address, mac});
-    Q_ASSERT(rows != m_deviceRowsAt.end());
-    if (--*rows > 0)
+    const auto counted = m_deviceRowsAt.find({address, mac});
+    Q_ASSERT(counted != m_deviceRowsAt.end());
+    if (counted == m_deviceRowsAt.end() || --*counted > 0)
         return;
-    m_deviceRowsAt.erase(rows);
+    m_deviceRowsAt.erase(counted);
     --macs;
 }
 

@@ -77,13 +77,15 @@ class CardDown
 public:
     explicit CardDown(const QString &card)
         : m_card(card)
-        , m_down(ip({u"link"_s, u"set"_s, card, u"down"_s}) == 0)
+        , m_exitCode(ip({u"link"_s, u"set"_s, card, u"down"_s}))
+        , m_down(m_exitCode == 0)
     {
     }
     ~CardDown() { bringUp(); }
     Q_DISABLE_COPY_MOVE(CardDown)
 
-    bool isDown() const { return m_down; }
+    // ip's exit code for setting the card down: 0 once it is down.
+    int exitCode() const { return m_exitCode; }
 
     void bringUp()
     {
@@ -96,6 +98,7 @@ public:
 
 private:
     QString m_card;
+    int m_exitCode;
     bool m_down;
 };
 
@@ -265,7 +268,7 @@ void TestWatchOutage::startsWithoutNetwork()
     QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
 
     CardDown down(card);
-    QVERIFY(down.isDown());
+    QCOMPARE(down.exitCode(), 0);
     WatchProcess watch;
     watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
     QVERIFY2(watch.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(watch.output()));
@@ -300,7 +303,7 @@ void TestWatchOutage::provisionWaitsForTheNetwork()
     plan.close();
 
     CardDown down(card);
-    QVERIFY(down.isDown());
+    QCOMPARE(down.exitCode(), 0);
     WatchProcess provision;
     provision.start({u"provision"_s, plan.fileName(), u"--format"_s, u"csv"_s});
     const QString unusable = u"ranvo-setup: the network is unusable, provisioning goes on: no network interface "
@@ -342,7 +345,7 @@ void TestWatchOutage::commandsSayNoInterfaceCanSend()
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
 
     const CardDown down(card);
-    QVERIFY(down.isDown());
+    QCOMPARE(down.exitCode(), 0);
     WatchProcess command;
     command.start(arguments);
     int exitCode = -1;
