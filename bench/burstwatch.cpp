@@ -89,8 +89,8 @@ void BurstWatch::checkDone()
         return;
     m_check.stop();
     m_heartbeat.stop();
-    // The threads' times first: counting the rows below is the benchmark's work, not
-    // the program's.
+    // The threads' times first: the count of listed rows below is the benchmark's
+    // own, not the program's.
     const ThreadTimes times = threadTimes() - m_timesBefore;
 
     int listed = 0;
