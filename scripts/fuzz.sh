@@ -8,23 +8,34 @@
 # fault is fixed, the input belongs in tests/fuzz/corpus/NAME/, which every build
 # replays.
 #
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]
+# With --unit-tests it first builds the unit tests in the same way (every test
+# that needs neither a network segment nor the package) and runs them, so that
+# they run with AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Usage: scripts/fuzz.sh [--unit-tests] [SECONDS_PER_TARGET]
 #   RANVO_FUZZ_BUILD_DIR  the build folder (default build-fuzz); inputs the fuzzer
 #                         found interesting collect in its corpus/NAME/ for the
 #                         next run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RANVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
+unit_tests=false
+if [[ ${1:-} == --unit-tests ]]; then
+    unit_tests=true
+    shift
+fi
 seconds=${1:-25}
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [SECONDS_PER_TARGET]" >&2; exit 2; }
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [--unit-tests] [SECONDS_PER_TARGET]" >&2; exit 2; }
 
-# Line tables are all a crash report needs.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DRANVO_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++
-cmake --build "$build" -j"$(nproc)" --target fuzz
-
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DRANVO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if $unit_tests; then
+    cmake --build "$build" -j"$(nproc)" --target unit_tests
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
+        --timeout 300 -L 'protocol|cli|gui|simulator|fuzz' -LE network
+fi
+cmake --build "$build" -j"$(nproc)" --target fuzz
 mkdir -p "$build/artifacts"
 status=0
 summary=()
