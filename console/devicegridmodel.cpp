@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -42,8 +45,8 @@ QString tabSeparatedLine(const std::array<QStringView, DeviceGridModel::ColumnCo
     return fields.join(u'\t') + u'\n';
 }
 
-// Texts left unused are copied away only once there is at least this much of them,
-// so that a few replaced names do not cost a copy of the whole list each.
+// Texts left unused are copied away only once there are at least this many bytes of
+// them, so that a few replaced names do not cost a copy of the whole list each.
 constexpr qsizetype MinUnusedTextsToCompact = 64 * 1024;
 
 const QList<int> &markRoles()
@@ -81,7 +84,7 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return textView(row, column).toString();
+        return text(row, column);
     case Qt::ToolTipRole: {
         const QString toolTip = this->toolTip(row, column);
         return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
@@ -179,14 +182,24 @@ void DeviceGridModel::publishRows()
     endInsertRows();
 }
 
+namespace {
+
+qsizetype bytesPerCharacter(bool wide)
+{
+    return wide ? qsizetype(sizeof(char16_t)) : 1;
+}
+
+} // namespace
+
 QString DeviceGridModel::text(int row, Column column) const
 {
     if (row < 0 || row >= rows())
         return {};
-    return textView(row, column).toString();
+    TextBuffer buffer;
+    return textView(row, column, buffer).toString();
 }
 
-QStringView DeviceGridModel::textView(int row, Column column) const
+QStringView DeviceGridModel::textView(int row, Column column, TextBuffer &buffer) const
 {
     const RowTexts &texts = m_rows[row];
     const int length = texts.lengths[std::size_t(column)];
@@ -195,18 +208,37 @@ QStringView DeviceGridModel::textView(int row, Column column) const
         return {};
     qsizetype start = texts.start;
     for (int before = 0; before < column; ++before)
-        start += texts.lengths[std::size_t(before)];
-    return QStringView(m_texts).sliced(start, length);
+        start += texts.lengths[std::size_t(before)] * bytesPerCharacter(texts.wide);
+    const char *bytes = m_texts.constData() + start;
+    buffer.resize(length);
+    if (texts.wide)
+        std::memcpy(buffer.data(), bytes, std::size_t(length) * sizeof(char16_t));
+    else
+        std::copy_n(reinterpret_cast<const uchar *>(bytes), length, buffer.data());
+    return QStringView(buffer.constData(), length);
 }
 
 void DeviceGridModel::writeRow(int row, const std::array<QStringView, ColumnCount> &texts)
 {
     dropTexts(row);
     RowTexts &written = m_rows[row];
+    written.wide = std::any_of(texts.begin(), texts.end(), [](QStringView text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    });
+    const qsizetype characters = std::transform_reduce(texts.begin(), texts.end(), qsizetype(0), std::plus<>(),
+                                                       [](QStringView text) { return text.size(); });
     written.start = m_texts.size();
+    m_texts.resize(written.start + characters * bytesPerCharacter(written.wide));
+    char *out = m_texts.data() + written.start;
     for (std::size_t column = 0; column < texts.size(); ++column) {
-        m_texts.append(texts[column]);
-        written.lengths[column] = int(texts[column].size());
+        const QStringView text = texts[column];
+        if (written.wide) {
+            std::memcpy(out, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+            out += text.size() * qsizetype(sizeof(char16_t));
+        } else {
+            out = std::transform(text.begin(), text.end(), out, [](QChar c) { return char(c.unicode()); });
+        }
+        written.lengths[column] = int(text.size());
     }
     compactTexts();
 }
@@ -215,27 +247,29 @@ void DeviceGridModel::dropTexts(int row)
 {
     RowTexts &texts = m_rows[row];
     for (int &length : texts.lengths)
-        m_unusedTexts += std::exchange(length, 0);
+        m_unusedTexts += std::exchange(length, 0) * bytesPerCharacter(texts.wide);
     texts.start = 0;
+    texts.wide = false;
 }
 
 void DeviceGridModel::compactTexts()
 {
     if (m_unusedTexts == m_texts.size()) {
         // Nothing left in use, as after Clear: the whole block goes.
-        m_texts = QString();
+        m_texts = QByteArray();
         m_unusedTexts = 0;
         return;
     }
     if (m_unusedTexts < MinUnusedTextsToCompact || 2 * m_unusedTexts < m_texts.size())
         return;
-    QString kept;
+    QByteArray kept;
     kept.reserve(m_texts.size() - m_unusedTexts);
     for (RowTexts &texts : m_rows) {
-        const qsizetype length = std::reduce(texts.lengths.begin(), texts.lengths.end(), qsizetype(0));
+        const qsizetype length =
+            std::reduce(texts.lengths.begin(), texts.lengths.end(), qsizetype(0)) * bytesPerCharacter(texts.wide);
         const qsizetype start = std::exchange(texts.start, kept.size());
         if (length > 0)
-            kept.append(QStringView(m_texts).sliced(start, length));
+            kept.append(QByteArrayView(m_texts).sliced(start, length));
     }
     m_texts = std::move(kept);
     m_unusedTexts = 0;
@@ -284,7 +318,8 @@ QString DeviceGridModel::tabSeparated(int first, int last, bool withHeader) cons
     if (withHeader)
         text += tabSeparatedLine({m_headers[NameColumn], m_headers[LocationColumn], m_headers[MacColumn]});
     for (int row = std::max(first, 0); row <= std::min(last, rows() - 1); ++row)
-        text += tabSeparatedLine({textView(row, NameColumn), textView(row, LocationColumn), textView(row, MacColumn)});
+        text += tabSeparatedLine(
+            {this->text(row, NameColumn), this->text(row, LocationColumn), this->text(row, MacColumn)});
     return text;
 }
 
@@ -370,13 +405,15 @@ std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
 {
     if (row < 0 || row >= rows())
         return std::nullopt;
-    return AddressFromLocation(textView(row, LocationColumn));
+    TextBuffer buffer;
+    return AddressFromLocation(textView(row, LocationColumn, buffer));
 }
 
 quint64 DeviceGridModel::rowMac(int row) const
 {
     quint64 key = 0;
-    for (const quint8 byte : MacFromText(textView(row, MacColumn)))
+    TextBuffer buffer;
+    for (const quint8 byte : MacFromText(textView(row, MacColumn, buffer)))
         key = (key << 8) | byte;
     return key;
 }

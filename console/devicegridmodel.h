@@ -8,10 +8,12 @@
 #include "protocol/localnetworks.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
@@ -89,14 +91,20 @@ public:
     QStringList addressNotes(int row) const;
 
 private:
-    // Where a row's texts are in m_texts: one after the other from `start`.
+    // Where a row's texts are in m_texts: one after the other from the byte `start`,
+    // each character one Latin-1 byte, or where one of them needs more, two bytes
+    // of UTF-16 (`wide`).
     struct RowTexts
     {
         qsizetype start = 0;
-        std::array<int, ColumnCount> lengths{};
+        std::array<int, ColumnCount> lengths{}; // in characters
+        bool wide = false;
     };
+    // A text short enough for the stack; longer ones still fit, on the heap.
+    using TextBuffer = QVarLengthArray<char16_t, 64>;
 
-    QStringView textView(int row, Column column) const;
+    // The text as UTF-16 in `buffer`, for reading without a string of its own.
+    QStringView textView(int row, Column column, TextBuffer &buffer) const;
     // Makes these the row's texts; none of them may be a view into m_texts.
     void writeRow(int row, const std::array<QStringView, ColumnCount> &texts);
     // Counts the row's present texts as no longer used.
@@ -115,13 +123,14 @@ private:
     QString toolTip(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
 
-    // Every row's texts, back to back in one block of characters rather than three
-    // strings of their own for each row: a burst lists hundreds of thousands of
-    // rows, and a string of its own costs each text an allocation and more than
-    // twice its own size in memory. Texts replaced or cleared stay behind unused
-    // until compactTexts() finds them the greater part.
-    QString m_texts;
-    qsizetype m_unusedTexts = 0; // characters of m_texts no row refers to
+    // Every row's texts, back to back in one block rather than three strings of
+    // their own for each row: a burst lists hundreds of thousands of rows, and a
+    // string of its own costs each text an allocation and more than twice its own
+    // size in memory. What devices send is Latin-1, so most rows take a byte a
+    // character. Texts replaced or cleared stay behind unused until compactTexts()
+    // finds them the greater part.
+    QByteArray m_texts;
+    qsizetype m_unusedTexts = 0; // bytes of m_texts no row refers to
     QList<RowTexts> m_rows;
     int m_publishedRows = 0; // what the views have been told
     QTimer m_publishTimer;

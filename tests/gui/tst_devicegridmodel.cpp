@@ -390,8 +390,11 @@ void TestDeviceGridModel::textsStayWhenMostAreReplaced()
     constexpr int Devices = 4000;
     Grid grid;
     QList<std::array<QString, DeviceGridModel::ColumnCount>> expected;
+    // Names that fit Latin-1 and names that do not (a sign beyond U+00FF, a
+    // character beyond U+FFFF) side by side in the block.
+    const QStringList names{u"Device number %1"_s, u"Gerät Nr. %1"_s, u"Gerät № %1"_s, u"\U0001F4F7 %1"_s};
     for (int i = 0; i < Devices; ++i) {
-        const DeviceRow row{u"Device number %1"_s.arg(i), u"10.%1.%2.1:80"_s.arg(i / 200).arg(i % 100),
+        const DeviceRow row{names[i % names.size()].arg(i), u"10.%1.%2.1:80"_s.arg(i / 200).arg(i % 100),
                             MacText({2, 0, 0, 0, quint8(i >> 8), quint8(i)})};
         grid.add(row);
         expected.append({row.name, row.location, row.mac});
