@@ -196,10 +196,10 @@ QString DeviceGridModel::text(int row, Column column) const
     if (row < 0 || row >= rows())
         return {};
     TextBuffer buffer;
-    return textView(row, column, buffer).toString();
+    return readText(row, column, buffer).toString();
 }
 
-QStringView DeviceGridModel::textView(int row, Column column, TextBuffer &buffer) const
+QStringView DeviceGridModel::readText(int row, Column column, TextBuffer &buffer) const
 {
     const RowTexts &texts = m_rows[row];
     const int length = texts.lengths[std::size_t(column)];
@@ -406,14 +406,14 @@ std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
     if (row < 0 || row >= rows())
         return std::nullopt;
     TextBuffer buffer;
-    return AddressFromLocation(textView(row, LocationColumn, buffer));
+    return AddressFromLocation(readText(row, LocationColumn, buffer));
 }
 
 quint64 DeviceGridModel::rowMac(int row) const
 {
     quint64 key = 0;
     TextBuffer buffer;
-    for (const quint8 byte : MacFromText(textView(row, MacColumn, buffer)))
+    for (const quint8 byte : MacFromText(readText(row, MacColumn, buffer)))
         key = (key << 8) | byte;
     return key;
 }

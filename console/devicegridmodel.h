@@ -104,7 +104,7 @@ private:
     using TextBuffer = QVarLengthArray<char16_t, 64>;
 
     // The text as UTF-16 in `buffer`, for reading without a string of its own.
-    QStringView textView(int row, Column column, TextBuffer &buffer) const;
+    QStringView readText(int row, Column column, TextBuffer &buffer) const;
     // Makes these the row's texts; none of them may be a view into m_texts.
     void writeRow(int row, const std::array<QStringView, ColumnCount> &texts);
     // Counts the row's present texts as no longer used.
