@@ -32,7 +32,7 @@ here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=scripts/netns/netns-guard.sh
 source "$here/../../scripts/netns/netns-guard.sh"
 ranvo_require_test_netns "$0" "scripts/netns/run-in-netns.sh --links 2"
-[[ -n ${RANVO_DEVICE_NETNS_2:-} ]] || { echo "$0: needs the harness's two segments (--links 2)" >&2; exit 2; }
+[[ -n ${RANVO_DEVICE_NETNS:-} && -n ${RANVO_DEVICE_NETNS_2:-} ]] || { echo "$0: needs the harness's two segments (--links 2)" >&2; exit 2; }
 
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
 for program in "$sshd" ansible-playbook ssh ssh-keygen; do
