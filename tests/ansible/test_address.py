@@ -34,8 +34,8 @@ CASES = [
     ("no such device", dict(mac="02:00:00:0a:0b:0c", address="192.0.2.70"), False, {}, True, False,
      ["apply", "discover"], "no device with MAC 02:00:00:0a:0b:0c answered"),
     ("refused address", dict(mac=MAC, address="127.0.0.1"), False,
-     {"apply": dict(rc=2, stderr="ranvo-setup: plan.csv:2: 127.0.0.1 is a loopback address\n")}, True, False,
-     ["apply"], "127.0.0.1 is a loopback address"),
+     {"apply": dict(rc=2, stderr="ranvo-setup: {plan}:1: 127.0.0.1 is a loopback address\n")}, True, False,
+     ["apply"], "nothing was sent): ranvo-setup: 127.0.0.1 is a loopback address"),
     ("factory defaults", dict(mac=MAC, state="factory_defaults"), False, {"factory-defaults": dict(stdout=CHANGED)},
      False, True, ["discover", "factory-defaults"], "power cycled"),
     ("factory defaults, check mode", dict(mac=MAC, state="factory_defaults"), True, {}, False, True,
@@ -72,7 +72,7 @@ def test_arguments_reach_ranvo_setup_as_given(fake, run_module):
     run_module("address", dict(mac=MAC.lower(), address="192.0.2.70", wait=750))
     calls = fake.calls()
     assert calls[0]["argv"][:4] == ["apply", "--dry-run", "--format", "json"]
-    assert calls[0]["plan"] == "mac,address\n%s,192.0.2.70\n" % MAC.lower()
+    assert calls[0]["plan"] == "%s,192.0.2.70\n" % MAC.lower()
     assert calls[1]["argv"] == ["discover", "--wait", "750", "--format", "json"]
     assert calls[2]["argv"] == ["set-address", MAC.lower(), "192.0.2.70"]
 

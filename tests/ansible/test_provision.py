@@ -82,7 +82,7 @@ def test_inline_plan_is_a_private_file(fake, run_module):
     run_module("provision", dict(devices=PLAN, timeout=120))
     (call,) = fake.calls()
     assert call["argv"][0] == "provision" and call["argv"][2:] == ["--timeout", "120", "--format", "json"]
-    assert call["plan"] == "mac,address\n%s,192.0.2.21\n%s,192.0.2.22\n" % (A, B)
+    assert call["plan"] == "%s,192.0.2.21\n%s,192.0.2.22\n" % (A, B)
     assert call["plan_mode"] == 0o600
 
 
@@ -107,7 +107,8 @@ def test_inline_plan_cannot_add_lines(fake, run_module, entry):
 
 @pytest.mark.parametrize(
     "rc,stderr,expected",
-    [(2, "ranvo-setup: plan.csv:3: duplicate MAC 02:52:03:00:00:01 (first on line 2)\n", "plan.csv:3: duplicate MAC"),
+    [(2, "ranvo-setup: {plan}:2: duplicate MAC 02:52:03:00:00:01 (first on line 1)\n",
+      "ranvo-setup: devices entry 2: duplicate MAC"),
      (3, "ranvo-setup: port 9100 is in use by ranvo-setup (pid 4242)\n", "port 9100 is in use")],
 )
 def test_errors_fail_with_the_message(fake, run_module, rc, stderr, expected):

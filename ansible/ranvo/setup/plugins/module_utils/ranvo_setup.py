@@ -118,7 +118,8 @@ def plan_text(entries):
     Raises ValueError naming the entry whose MAC or address holds a character that
     would make another line or field of it; ranvo-setup judges everything else.
     """
-    lines = ["mac,address"]
+    # No header line, so that ranvo-setup's line N is entry N.
+    lines = []
     for number, entry in enumerate(entries, start=1):
         if not isinstance(entry, dict):
             raise ValueError("devices[%d] is not a mapping with mac and address" % number)
@@ -133,6 +134,12 @@ def plan_text(entries):
             fields.append(value)
         lines.append(",".join(fields))
     return "\n".join(lines) + "\n"
+
+
+def name_entries(error, path):
+    """ERROR with the temporary plan's lines named as the entries they were written from."""
+    error.message = error.message.replace(path + ":", "devices entry ")
+    return error
 
 
 def write_plan(module, entries):

@@ -122,7 +122,12 @@ def check_address(module, executable, mac, address):
         module.fail_json(
             msg=str(error).replace("devices[1] ", ""), changed=False, acknowledged=False, power_cycle_needed=False
         )
-    run(module, executable, ["apply", "--dry-run", "--format", "json", plan])
+    try:
+        run(module, executable, ["apply", "--dry-run", "--format", "json", plan])
+    except RanvoSetupError as error:
+        # The plan is this one line: its place says nothing here.
+        error.message = error.message.replace(plan + ":1: ", "")
+        raise
 
 
 def main():

@@ -149,6 +149,7 @@ from ansible_collections.ranvo.setup.plugins.module_utils.ranvo_setup import (
     find_device,
     json_lines,
     mac_key,
+    name_entries,
     run,
     write_plan,
 )
@@ -261,7 +262,8 @@ def main():
     results = dict(devices=[], counts={}, planned=0, verified=0, sent=False, unplanned=[])
     executable = executable_path(module, module.params["executable"])
     plan = module.params["plan"]
-    if plan is None:
+    inline = plan is None
+    if inline:
         try:
             plan = write_plan(module, module.params["devices"])
         except ValueError as error:
@@ -290,6 +292,8 @@ def main():
             module, executable, ["provision", plan, "--timeout", module.params["timeout"], "--format", "json"], accept=(0, 1)
         )
     except RanvoSetupError as error:
+        if inline:
+            name_entries(error, plan)
         # Stopped runs (130, 143) still print a final line for each device.
         devices, unplanned, sent = read_events(json_lines(error.stdout))
         results.update(devices=devices, counts=counts_of(devices), unplanned=unplanned, sent=sent)
