@@ -76,6 +76,15 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/bash-completion/ranvo-setup
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
+# The Ansible collection ranvo.setup, whose modules run ranvo-setup on the hosts
+# of each site. Under /usr (the package) this is where ansible-core looks for
+# collections without being told; elsewhere ANSIBLE_COLLECTIONS_PATH names
+# PREFIX/share/ansible/collections.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/ansible/ranvo/setup/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/ranvo/setup
+    PATTERN __pycache__ EXCLUDE
+    PATTERN "*.pyc" EXCLUDE)
+
 set(RANVO_PACKAGE_NAME ranvo-setup-utility)
 set(RANVO_PACKAGE_MAINTAINER "Ranvo Networks <support@ranvo.invalid>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")

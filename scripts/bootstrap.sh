@@ -10,7 +10,9 @@
 #   test  and the tests: private network segments (iproute2), a virtual display and
 #         the X tools that drive it, the Debian package with its manual pages and
 #         the checkers of the package, its desktop entry, AppStream data and shell
-#         completion; clang with libFuzzer and the sanitizers' runtimes for the fuzz
+#         completion; the Ansible collection's tests (pytest, ansible-core, and an
+#         SSH server that the two-site test starts inside its namespaces); clang
+#         with libFuzzer and the sanitizers' runtimes for the fuzz
 #         targets (the other builds use g++), llvm-symbolizer for readable stacks
 #         in their reports, and clang-format for the layout check
 #   fuzz  and clang with libFuzzer only
@@ -21,7 +23,8 @@ fuzz_packages=(clang libclang-rt-14-dev llvm)
 case ${1:-run} in
     run) ;;
     test) packages+=(iproute2 xvfb xauth xdotool imagemagick dpkg-dev help2man lintian appstream
-                     desktop-file-utils bash-completion "${fuzz_packages[@]}" clang-format) ;;
+                     desktop-file-utils bash-completion python3-pytest ansible-core openssh-server
+                     "${fuzz_packages[@]}" clang-format) ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac

@@ -14,6 +14,9 @@
 # The desktop file, the icon and the AppStream data must all carry the one
 # application id that the desktop file is named after.
 #
+# The Ansible collection ranvo.setup must land where ansible-core finds it under
+# the prefix, name the package's version, and show its modules to ansible-doc.
+#
 # The device simulator is a test tool: neither the plain install nor the package
 # carries it; `cmake --install --component simulator` installs it on its own.
 #
@@ -62,6 +65,11 @@ data_files=(
     "share/bash-completion/completions/ranvo-setup"
     "share/doc/$package/copyright"
 )
+collection=share/ansible/collections/ansible_collections/ranvo/setup
+for file in galaxy.yml meta/runtime.yml plugins/module_utils/ranvo_setup.py \
+    plugins/modules/devices.py plugins/modules/address.py plugins/modules/provision.py; do
+    data_files+=("$collection/$file")
+done
 for size in "${icon_sizes[@]}"; do
     data_files+=("share/icons/hicolor/${size}x$size/apps/$app_id.png")
 done
@@ -150,6 +158,20 @@ said=$("$prefix/bin/ranvo-setup" --version 2>&1) || fail "installed ranvo-setup 
 if [[ -f $prefix/share/doc/$package/changelog.gz ]]; then
     entry=$(gzip -dc "$prefix/share/doc/$package/changelog.gz" | head -n 1)
     [[ $entry == "$package ($version) "* ]] || fail "changelog starts with \"$entry\", not $package ($version)"
+fi
+
+# The Ansible collection names this version, and ansible-doc finds its modules
+# where it was installed.
+if [[ -f $prefix/$collection/galaxy.yml ]]; then
+    galaxy_version=$(sed -nE 's/^version: *//p' "$prefix/$collection/galaxy.yml")
+    [[ $galaxy_version == "$version" ]] || fail "the collection's galaxy.yml says version $galaxy_version, the package is $version"
+    ! find "$prefix/$collection" -name '*.pyc' | grep -q . || fail "the collection is installed with byte code"
+    if command -v ansible-doc >/dev/null 2>&1; then
+        listed=$(ANSIBLE_HOME=$scratch/ansible ANSIBLE_COLLECTIONS_PATH=$prefix/share/ansible/collections \
+            ansible-doc -t module -l ranvo.setup 2>&1 | awk '{print $1}' | sort | tr '\n' ' ') || true
+        [[ $listed == "ranvo.setup.address ranvo.setup.devices ranvo.setup.provision " ]] ||
+            fail "ansible-doc does not list the installed collection's modules: $listed"
+    fi
 fi
 
 # bash-completion finds the completion where it was installed, on first use.

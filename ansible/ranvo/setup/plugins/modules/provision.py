@@ -1,0 +1,325 @@
+# SPDX-FileCopyrightText: 2026 Ranvo Networks
+# SPDX-License-Identifier: Apache-2.0
+
+from __future__ import annotations
+
+DOCUMENTATION = r"""
+module: provision
+short_description: Give a plan's Ranvo devices their addresses as they power up, and verify them
+description:
+  - Runs C(ranvo-setup provision --format json) on the managed host with a plan
+    of MACs and addresses, until every device announces its planned address or
+    I(timeout) passes. Each device is sent its address when it is heard, and is
+    verified once it announces it (after its power cycle).
+  - Returns each planned device's last state and how many are in each state.
+  - C(changed) only when a command was sent to some device; a plan already in
+    place ends at once, with nothing sent.
+  - Fails unless every device of the plan is verified.
+version_added: "0.0.927"
+author: Ranvo Networks
+options:
+  plan:
+    description:
+      - A plan file on the managed host, CSV with one C(mac,address) line per
+        device, as C(ranvo-setup apply) reads it.
+      - Exactly one of I(plan) and I(devices) is given.
+    type: path
+  devices:
+    description:
+      - The plan given inline, written to a temporary file only the remote user
+        can read, removed when the module ends.
+    type: list
+    elements: dict
+    suboptions:
+      mac:
+        description: The device's MAC address.
+        type: str
+        required: true
+      address:
+        description: The device's planned IPv4 address.
+        type: str
+        required: true
+  timeout:
+    description: Give up after this many seconds (1 to 604800).
+    type: int
+    default: 900
+  wait:
+    description: In check mode, how long discovery collects answers, in milliseconds.
+    type: int
+    default: 2000
+  executable:
+    description: The ranvo-setup program, a name on the PATH or a path.
+    type: str
+    default: ranvo-setup
+notes:
+  - Someone, or something, has to power-cycle each device after its address is
+    acknowledged; the module waits for that until I(timeout).
+attributes:
+  check_mode:
+    support: full
+    details: >-
+      Has ranvo-setup check the plan, discovers the devices once and lists those
+      that would be sent their address; sends no command.
+"""
+
+EXAMPLES = r"""
+- name: Set up rack 3 from the plan kept on the site's host
+  ranvo.setup.provision:
+    plan: /srv/ranvo/rack3.csv
+    timeout: 1800
+
+- name: Set up the site's devices from the inventory
+  ranvo.setup.provision:
+    devices: "{{ ranvo_plan }}"
+    timeout: 600
+  register: provisioned
+
+- name: Show what is verified
+  ansible.builtin.debug:
+    msg: "{{ provisioned.counts.verified }} of {{ provisioned.planned }} verified"
+"""
+
+RETURN = r"""
+devices:
+  description: Each device of the plan with its last state, in the order ranvo-setup reported them.
+  returned: when ranvo-setup ran or, in check mode, discovered
+  type: list
+  elements: dict
+  contains:
+    mac:
+      description: The device's MAC.
+      type: str
+    planned:
+      description: Its planned address.
+      type: str
+    state:
+      description: >-
+        Its last state: C(verified), C(acknowledged), C(no acknowledgement),
+        C(other address), C(address in use), C(heard) or C(not found); in check
+        mode C(verified), C(would send), C(address in use) or C(not found).
+      type: str
+    address:
+      description: The address it announced last (empty when never heard).
+      type: str
+    name:
+      description: The name it announced last.
+      type: str
+    note:
+      description: ranvo-setup's note on the state.
+      type: str
+    holder:
+      description: With C(address in use), the name and MAC of the device announcing the planned address.
+      type: dict
+counts:
+  description: How many devices of the plan are in each state.
+  returned: always
+  type: dict
+  sample: {verified: 3, "not found": 1}
+planned:
+  description: How many devices the plan has.
+  returned: always
+  type: int
+verified:
+  description: How many of them are verified.
+  returned: always
+  type: int
+sent:
+  description: Whether any command was sent.
+  returned: always
+  type: bool
+unplanned:
+  description: Devices heard that are not in the plan, each with mac, name and address.
+  returned: always
+  type: list
+  elements: dict
+would_send:
+  description: In check mode, the devices that would be sent their address, each with mac and address.
+  returned: in check mode
+  type: list
+  elements: dict
+"""
+
+from ansible.module_utils.basic import AnsibleModule
+
+from ansible_collections.ranvo.setup.plugins.module_utils.ranvo_setup import (
+    DEFAULT_WAIT_MS,
+    RanvoSetupError,
+    discover,
+    executable_path,
+    find_device,
+    json_lines,
+    mac_key,
+    name_entries,
+    run,
+    write_plan,
+)
+
+# What each of provision's events means here: whether the device it names is in
+# the plan, and whether a command went out to it. An event this table does not
+# know counts as a command sent, so that a newer ranvo-setup never has a run that
+# sent something reported as unchanged.
+PROVISION_EVENTS = {
+    "verified": dict(planned=True, sent=False),
+    "acknowledged": dict(planned=True, sent=True),
+    "no acknowledgement": dict(planned=True, sent=True),
+    "other address": dict(planned=True, sent=False),
+    "address in use": dict(planned=True, sent=False),
+    "heard": dict(planned=True, sent=False),
+    "not found": dict(planned=True, sent=False),
+    "unplanned": dict(planned=False, sent=False),
+}
+UNKNOWN_EVENT = dict(planned=True, sent=True)
+VERIFIED = "verified"
+
+
+def read_events(events):
+    """Each planned device's last state, the devices outside the plan, and whether
+    anything was sent, from provision's JSON lines."""
+    devices = {}
+    unplanned = {}
+    sent = False
+    for event in events:
+        name = event.get("event", "")
+        meaning = PROVISION_EVENTS.get(name, UNKNOWN_EVENT)
+        sent = sent or meaning["sent"]
+        key = mac_key(event.get("mac", ""))
+        if not meaning["planned"]:
+            unplanned[key] = dict(mac=event.get("mac", ""), name=event.get("name", ""), address=event.get("address", ""))
+            continue
+        device = dict(
+            mac=event.get("mac", ""),
+            planned=event.get("planned", ""),
+            state=name,
+            address=event.get("address", ""),
+            name=event.get("name", ""),
+            note=event.get("note", ""),
+        )
+        if "holder" in event:
+            device["holder"] = event["holder"]
+        # A later event replaces the device's state but keeps its place.
+        devices[key] = device
+    return list(devices.values()), list(unplanned.values()), sent
+
+
+def counts_of(devices):
+    counts = {}
+    for device in devices:
+        counts[device["state"]] = counts.get(device["state"], 0) + 1
+    return counts
+
+
+def check_mode_result(planned, heard):
+    """What a run would do with PLANNED given the devices HEARD now."""
+    devices = []
+    would_send = []
+    planned_keys = set(mac_key(entry["mac"]) for entry in planned)
+    for entry in planned:
+        found = find_device(heard, entry["mac"])
+        holders = [
+            device
+            for device in heard
+            if device.get("address") == entry["address"] and mac_key(device.get("mac", "")) != mac_key(entry["mac"])
+        ]
+        device = dict(mac=entry["mac"], planned=entry["address"], address="", name="", note="")
+        if found:
+            device.update(address=found[0].get("address", ""), name=found[0].get("name", ""))
+        if found and any(candidate.get("address") == entry["address"] for candidate in found):
+            device["state"] = VERIFIED
+        elif holders:
+            device["state"] = "address in use"
+            device["holder"] = dict(name=holders[0].get("name", ""), mac=holders[0].get("mac", ""))
+        elif found:
+            device["state"] = "would send"
+            would_send.append(dict(mac=entry["mac"], address=entry["address"]))
+        else:
+            device["state"] = "not found"
+        devices.append(device)
+    unplanned = [
+        dict(mac=device.get("mac", ""), name=device.get("name", ""), address=device.get("address", ""))
+        for device in heard
+        if mac_key(device.get("mac", "")) not in planned_keys
+    ]
+    return devices, unplanned, would_send
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            plan=dict(type="path"),
+            devices=dict(
+                type="list",
+                elements="dict",
+                options=dict(mac=dict(type="str", required=True), address=dict(type="str", required=True)),
+            ),
+            timeout=dict(type="int", default=900),
+            wait=dict(type="int", default=DEFAULT_WAIT_MS),
+            executable=dict(type="str", default="ranvo-setup"),
+        ),
+        required_one_of=[("plan", "devices")],
+        mutually_exclusive=[("plan", "devices")],
+        supports_check_mode=True,
+    )
+    results = dict(devices=[], counts={}, planned=0, verified=0, sent=False, unplanned=[])
+    executable = executable_path(module, module.params["executable"])
+    plan = module.params["plan"]
+    inline = plan is None
+    if inline:
+        try:
+            plan = write_plan(module, module.params["devices"])
+        except ValueError as error:
+            module.fail_json(msg=str(error), **results)
+
+    try:
+        if module.check_mode:
+            # ranvo-setup judges the plan and lists its devices without opening a
+            # socket; then one look at who is there.
+            _, dry_run, _ = run(module, executable, ["apply", "--dry-run", "--format", "json", plan])
+            planned = [dict(mac=line.get("mac", ""), address=line.get("address", "")) for line in json_lines(dry_run)]
+            heard = discover(module, executable, module.params["wait"])
+            devices, unplanned, would_send = check_mode_result(planned, heard)
+            verified = sum(1 for device in devices if device["state"] == VERIFIED)
+            module.exit_json(
+                changed=bool(would_send),
+                devices=devices,
+                counts=counts_of(devices),
+                planned=len(devices),
+                verified=verified,
+                sent=False,
+                unplanned=unplanned,
+                would_send=would_send,
+            )
+        rc, stdout, stderr = run(
+            module, executable, ["provision", plan, "--timeout", module.params["timeout"], "--format", "json"], accept=(0, 1)
+        )
+    except RanvoSetupError as error:
+        if inline:
+            name_entries(error, plan)
+        # Stopped runs (130, 143) still print a final line for each device.
+        devices, unplanned, sent = read_events(json_lines(error.stdout))
+        results.update(devices=devices, counts=counts_of(devices), unplanned=unplanned, sent=sent)
+        error.fail(module, changed=sent, **results)
+
+    devices, unplanned, sent = read_events(json_lines(stdout))
+    verified = sum(1 for device in devices if device["state"] == VERIFIED)
+    results.update(
+        devices=devices,
+        counts=counts_of(devices),
+        planned=len(devices),
+        verified=verified,
+        sent=sent,
+        unplanned=unplanned,
+        stderr=stderr,
+    )
+    if rc != 0 or verified != len(devices):
+        module.fail_json(
+            changed=sent,
+            msg="%d of %d devices not verified: %s"
+            % (len(devices) - verified, len(devices), " ".join(line.strip() for line in stderr.splitlines()) or "see devices"),
+            rc=rc,
+            **results,
+        )
+    module.exit_json(changed=sent, msg="%d of %d devices verified" % (verified, len(devices)), **results)
+
+
+if __name__ == "__main__":
+    main()
