@@ -175,6 +175,11 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         else
             PrintError(u"the network is unusable, waiting: "_s + why.split(u'\n').join(u" / "_s));
     };
+    // Stopped during the wait before the first command, nothing is sent at all.
+    if (session.waitOutEarlierAnswers(StopRequested) == SetupSession::Outcome::SocketFailure) {
+        PrintError(CompanionSocketError(session.errorString()));
+        return SocketErrorExit;
+    }
     qsizetype unacknowledged = 0;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
         const PlanEntry &entry = plan.entries[i];

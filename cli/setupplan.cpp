@@ -53,7 +53,7 @@ public:
     {
     }
 
-    // The line (or MAC) the next faults belong to, from 0 up.
+    // The line (or MAC) the next faults belong to, by its number.
     void at(qsizetype item) { m_item = item; }
 
     // `where` prefixes the messages ("plan.csv:3", "MAC 3"); `firstAs` names the
@@ -235,7 +235,8 @@ SetupPlan ParsePlan(QStringView text, const QString &fileName, const LocalNetwor
             if (macAt >= 0 && addressAt >= 0) {
                 macColumn = macAt;
                 addressColumn = addressAt;
-                otherColumns = fields.size() > 2;
+                for (qsizetype i = 0; i < fields.size() && !otherColumns; ++i)
+                    otherColumns = i != macAt && i != addressAt && !planField(fields[i]).isEmpty();
                 continue;
             }
         }

@@ -156,27 +156,34 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
     return Outcome::Done;
 }
 
-bool SetupSession::waitOutEarlierAnswers()
+SetupSession::Outcome SetupSession::waitOutEarlierAnswers(const std::function<bool()> &stopRequested)
 {
     if (std::exchange(m_earlierAnswersWaitedOut, true))
-        return true;
+        return Outcome::Done;
     if (!InterfacesShareNetwork(QNetworkInterface::allInterfaces()))
-        return true;
+        return Outcome::Done;
     if (!m_endpoint.open()) {
         m_errorString = m_endpoint.errorString();
-        return false;
+        return Outcome::SocketFailure;
     }
     QEventLoop loop;
-    QTimer::singleShot(EchoFilter::DefaultSpan, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return true;
+    QTimer::singleShot(EchoFilter::DefaultSpan, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    return loop.exec() == InterruptedCode ? Outcome::Interrupted : Outcome::Done;
 }
 
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
                                                 const std::function<bool()> &stopRequested)
 {
-    if (!waitOutEarlierAnswers())
-        return Outcome::SocketFailure;
+    if (const Outcome waited = waitOutEarlierAnswers(stopRequested); waited != Outcome::Done)
+        return waited;
     QObject listening;
     bool acknowledged = false;
     listenFor(expected, &listening, &acknowledged);
@@ -188,8 +195,8 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
 SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
                                                              const OutageHandlers &handlers)
 {
-    if (!waitOutEarlierAnswers())
-        return Outcome::SocketFailure;
+    if (const Outcome waited = waitOutEarlierAnswers(handlers.stopRequested); waited != Outcome::Done)
+        return waited;
     QObject listening;
     bool acknowledged = false;
     listenFor(expected, &listening, &acknowledged);

@@ -76,6 +76,16 @@ public:
     // it, or at once for any other failure. networkChanged is called once when the
     // wait starts (usable false, `why` says what failed) and once when it ends with
     // the network back.
+    // An acknowledgement names no device, and where two cards share a network a
+    // device's answer comes back twice, the copy up to EchoFilter::DefaultSpan later.
+    // The copy of an answer to the run before this one (the previous command of a
+    // script) may still be on its way: the socket is opened and that long is waited
+    // before the first command goes out, and what arrives meanwhile is dropped as
+    // sent before this run's first request. With one card there is no copy to wait
+    // for. Done at once after the first call; Interrupted when stopRequested() says
+    // so during the wait, and nothing is sent then.
+    Outcome waitOutEarlierAnswers(const std::function<bool()> &stopRequested = {});
+
     struct OutageHandlers
     {
         std::chrono::milliseconds outageLimit{30000};
@@ -93,13 +103,6 @@ private:
     // that does not exist.
     bool broadcast(QByteArrayView datagram);
     bool broadcastDiscoveryRequest();
-    // An acknowledgement names no device, and where two cards share a network a
-    // device's answer comes back twice, the copy up to EchoFilter::DefaultSpan later.
-    // The copy of an answer to the run before this one (the previous command of a
-    // script) may still be on its way: the socket is opened and that long is waited
-    // before the first command goes out, and what arrives meanwhile is dropped as
-    // sent before this run's first request. With one card there is no copy to wait for.
-    bool waitOutEarlierAnswers();
     // Sets *acknowledged once an acknowledgement of the kind expected arrives, until
     // `context` is destroyed.
     void listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged);

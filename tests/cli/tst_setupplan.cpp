@@ -246,6 +246,8 @@ void TestSetupPlan::saysOtherColumnsAreIgnored_data()
     QTest::newRow("a notes column") << u"02:00:00:00:00:01,10.0.0.1,\n02:00:00:00:00:02,10.0.0.2,spare\n"_s << ignored;
     QTest::newRow("a header with a third column, no notes in it")
         << u"mac;address;notes\n02:00:00:00:00:01;10.0.0.1\n"_s << ignored;
+    QTest::newRow("a header with empty fields after the last")
+        << u"MAC Address;IP Address;;\n02:00:00:00:00:01;10.0.0.1;;\n"_s << QString();
     QTest::newRow("nothing noted for a plan refused")
         << u"02:00:00:00:00:01,10.0.0.1,spare\n02:00:00:00:00:01,10.0.0.2\n"_s << QString();
 }
