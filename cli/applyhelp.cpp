@@ -20,6 +20,7 @@ CommandHelp ApplyHelp()
                   u"acknowledgement\"; when stopped by a signal, \"interrupted\" (sent, no acknowledgement yet) "
                   u"and \"not sent\". Exit code 1 when any device did not acknowledge (every device is still "
                   u"sent its address)."_s),
+        OutageNote(),
         Paragraph(u"--dry-run prints each set-address datagram, in hex, that would be sent, and sends "
                   u"nothing."_s),
         MacNote(),

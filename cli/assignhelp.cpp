@@ -26,6 +26,7 @@ CommandHelp AssignHelp()
             MacNote(),
             PowerUpNote(),
             AcknowledgementNote(),
+            OutageNote(),
         },
         {
             u"ranvo-setup assign --first 192.168.1.20 00:0A:FF:10:02:9C 00:0A:FF:10:02:9D"_s,

@@ -29,6 +29,7 @@ HelpBlock AcknowledgementNote(); // an acknowledgement names no device
 HelpBlock DeviceTextNote();      // how device texts are made printable
 HelpBlock UsableAddressNote();   // addresses refused before anything is sent
 HelpBlock TraceNote();           // what --verbose traces
+HelpBlock OutageNote();          // apply and assign wait for a network that went away
 QList<HelpBlock> PlanFileHelp(); // the plan file of apply and provision
 
 } // namespace Ranvo::Cli

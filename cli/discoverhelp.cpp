@@ -41,7 +41,7 @@ CommandHelp DiscoverHelp()
                       u"header line: event,time,name,address,port,mac,conflict,reachable. JSON: one object per "
                       u"line with these keys, event being \"appeared\", \"changed\" (its marks changed, e.g. a "
                       u"second device took its address) or \"gone\". conflict is judged among the devices heard in "
-                      u"the latest round. Ctrl+C (or SIGTERM) ends it with exit code 0."_s),
+                      u"the latest round. Ctrl+C (or SIGTERM, SIGHUP) ends it with exit code 0."_s),
             Paragraph(u"A watch outlives the network: while no request can go out (cable pulled, address lost) "
                       u"rounds hear nothing, so devices go and come back with it; standard error says once that "
                       u"the network is unusable and once that it is back. Only a socket that cannot be opened at "

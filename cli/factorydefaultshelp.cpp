@@ -20,6 +20,7 @@ CommandHelp FactoryDefaultsHelp()
                       u"change."_s),
             MacNote(),
             PowerUpNote(),
+            AcknowledgementNote(),
         },
         {
             u"ranvo-setup factory-defaults 00:0A:FF:10:02:9C"_s,

@@ -19,7 +19,11 @@ OptionHelp DryRunOption()
 
 HelpBlock MacNote()
 {
-    return Paragraph(u"MAC is six hex pairs separated by ':' or '-', e.g. 00:0A:FF:10:02:9C."_s);
+    return Paragraph(u"MAC is six hex pairs separated by ':' or '-' (00:0A:FF:10:02:9C), three groups of four "
+                     u"separated by dots (000A.FF10.029C) or 12 hex digits (000AFF10029C), in any case. A MAC that "
+                     u"names no single device (the all-zero MAC, the broadcast MAC FF:FF:FF:FF:FF:FF, or any with "
+                     u"the group bit, the lowest bit of the first byte, set) is refused before anything is sent "
+                     u"(exit code 2)."_s);
 }
 
 HelpBlock PowerUpNote()
@@ -30,9 +34,15 @@ HelpBlock PowerUpNote()
 
 HelpBlock AcknowledgementNote()
 {
-    return Paragraph(u"An acknowledgement does not say which device sent it, so each command waits out its "
-                     u"whole second, and an acknowledgement of the right kind within it counts, however many come. "
-                     u"A device that acknowledges later than that can still be taken for the next command's."_s);
+    return Paragraph(
+        u"An acknowledgement does not say which device sent it, so each command waits out its whole second, and an "
+        u"acknowledgement of the right kind within it counts, however many come. Only datagrams from port 9100, the "
+        u"devices' port, and none that arrive before the run's first command count. Where two of this computer's "
+        u"cards are on one network, every answer comes back through both, the second copy up to two seconds late: "
+        u"a copy within a run is recognised, and a run waits two seconds before its first command, so that the "
+        u"copy of an answer to the command before it (the previous line of a script) is not taken for its own. "
+        u"What is not guaranteed: a device that acknowledges later than its second, other than through a second "
+        u"card, can still be taken for the next command's."_s);
 }
 
 HelpBlock DeviceTextNote()
@@ -55,27 +65,43 @@ HelpBlock UsableAddressNote()
                      u"of each of this computer's networks."_s);
 }
 
+HelpBlock OutageNote()
+{
+    return Paragraph(u"A command that finds no network to send through (cable pulled, address lost) waits up to "
+                     u"30 seconds for it, and says once on standard error that the network is unusable and once "
+                     u"that it is usable again; then the run goes on. Should it not come back, the run ends with "
+                     u"exit code 3 and a \"not sent\" line for each device left."_s);
+}
+
 HelpBlock TraceNote()
 {
     return Paragraph(u"--verbose traces every datagram sent and received on standard error: direction, "
                      u"interface, peer, length and the bytes in hex (the logging category ranvo.datagram, also "
                      u"switched on by QT_LOGGING_RULES=\"ranvo.datagram.debug=true\"; --verbose traces whatever "
-                     u"QT_LOGGING_RULES says). For a support case: ranvo-setup --verbose discover 2> trace.txt"_s);
+                     u"QT_LOGGING_RULES says). Interface names are shown with every byte that is not printable "
+                     u"ASCII, and the backslash, as \\xHH. For a support case: ranvo-setup --verbose discover "
+                     u"2> trace.txt"_s);
 }
 
 QList<HelpBlock> PlanFileHelp()
 {
     return {
-        Paragraph(u"A plan is a UTF-8 CSV file with one \"mac,address\" line per device. An optional first "
-                  u"line \"mac,address\", blank lines, comments from '#' to the end of a line, blanks around "
-                  u"and double quotes around fields, and LF, CRLF or CR line ends are allowed. For example:"_s),
+        Paragraph(u"A plan is a UTF-8 CSV file with one \"mac,address\" line per device; PLAN - reads it from "
+                  u"standard input. Fields are separated by commas, semicolons or tabs, whichever the first line "
+                  u"holds most. That line may be a header naming the columns in any case and order, among "
+                  u"others: mac or MAC Address, and address, IP Address, IP or IPv4; without one the MAC is the "
+                  u"first field and the address the second. Further columns, such as notes or empty fields at "
+                  u"the end of a line, are not read (--dry-run says so once). Blank lines, comments from '#' to "
+                  u"the end of a line, blanks around and double quotes around fields, and LF, CRLF or CR line "
+                  u"ends are allowed. For example:"_s),
         Example(u"mac,address\n"
                 u"# rack 1, top to bottom\n"
                 u"00:0A:FF:10:02:9C,192.168.1.20\n"
                 u"00:0A:FF:10:02:9D,192.168.1.21"_s),
         Paragraph(u"The whole plan is checked before anything is sent: a malformed line, a MAC or an address "
                   u"given twice, an address of this computer or one no device can use (see set-address) are "
-                  u"each reported as FILE:LINE: and nothing is sent (exit code 2); so is a UTF-16 file."_s),
+                  u"each reported as FILE:LINE: and nothing is sent (exit code 2); so is a UTF-16 file. After the "
+                  u"first 20 faults the rest are counted: \"… and N more lines are wrong\"."_s),
     };
 }
 

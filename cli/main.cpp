@@ -137,15 +137,29 @@ void traceDatagrams(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, true);
 }
 
-// The plan file's text, or the message that says why there is none.
-std::optional<QString> readPlan(const QString &fileName, QString *error)
+// What messages call a plan read from standard input (`-`).
+const QString StandardInputName = u"standard input"_s;
+
+// The plan file's text, or the message that says why there is none. `-` is
+// standard input, as for most tools that read a file.
+std::optional<QString> readPlan(const QString &argument, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool standardInput = argument == u"-";
+    const QString fileName = standardInput ? StandardInputName : argument;
+    QFile file(standardInput ? QString() : fileName);
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
         *error = u"cannot read the plan \""_s + PrintableText(fileName) + u"\": "_s + file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(MaxPlanBytes + 1);
+    // A pipe hands its bytes over in parts.
+    QByteArray bytes;
+    while (bytes.size() <= MaxPlanBytes) {
+        const QByteArray part = file.read(MaxPlanBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
     if (file.error() != QFileDevice::NoError) {
         *error = u"cannot read the plan \""_s + PrintableText(fileName) + u"\": "_s + file.errorString();
         return std::nullopt;
@@ -263,6 +277,8 @@ int main(int argc, char *argv[])
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
             return invalidInput({InvalidMacMessage(commandArguments[0])});
+        if (const MacRefusal refusal = DeviceMacRefusal(*mac); refusal != MacRefusal::None)
+            return invalidInput({UnusableMacMessage(commandArguments[0], refusal)});
         const std::optional<Ipv4Octets> address = ParseIpv4(commandArguments[1]);
         if (!address)
             return invalidInput({InvalidAddressMessage(commandArguments[1])});
@@ -278,6 +294,8 @@ int main(int argc, char *argv[])
         const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
         if (!mac)
             return invalidInput({InvalidMacMessage(commandArguments[0])});
+        if (const MacRefusal refusal = DeviceMacRefusal(*mac); refusal != MacRefusal::None)
+            return invalidInput({UnusableMacMessage(commandArguments[0], refusal)});
         return RunFactoryDefaults(*mac);
     }
 
@@ -302,7 +320,8 @@ int main(int argc, char *argv[])
         const std::optional<QString> text = readPlan(commandArguments[0], &error);
         if (!text)
             return invalidInput({error});
-        plan = ParsePlan(*text, commandArguments[0], LocalNetworks::current());
+        plan = ParsePlan(*text, commandArguments[0] == u"-" ? StandardInputName : commandArguments[0],
+                         LocalNetworks::current());
     } else {
         if (!parser.isSet(u"first"_s))
             return usageError(u"assign needs --first ADDRESS"_s, command);

@@ -3,6 +3,8 @@
 
 #include "outputtext.h"
 
+#include "userinput.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -46,11 +48,11 @@ void appendHex(QString &out, char32_t value, int digits)
 
 std::optional<ListingFormat> ParseListingFormat(QStringView text)
 {
-    if (text.compare(u"table", Qt::CaseInsensitive) == 0)
+    if (EqualsIgnoringAsciiCase(text, "table"_L1))
         return ListingFormat::Table;
-    if (text.compare(u"csv", Qt::CaseInsensitive) == 0)
+    if (EqualsIgnoringAsciiCase(text, "csv"_L1))
         return ListingFormat::Csv;
-    if (text.compare(u"json", Qt::CaseInsensitive) == 0)
+    if (EqualsIgnoringAsciiCase(text, "json"_L1))
         return ListingFormat::Json;
     return std::nullopt;
 }

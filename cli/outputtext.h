@@ -20,7 +20,8 @@ namespace Ranvo::Cli {
 
 enum class ListingFormat { Table, Csv, Json };
 
-// "table", "csv" or "json" in any case ("CSV"); nothing for any other text.
+// "table", "csv" or "json" in any case of ASCII letters ("CSV"); nothing for any
+// other text.
 std::optional<ListingFormat> ParseListingFormat(QStringView text);
 
 // For table and CSV output and every message: every C0 control (U+0000 to U+001F),

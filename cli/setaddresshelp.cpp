@@ -21,6 +21,7 @@ CommandHelp SetAddressHelp()
             UsableAddressNote(),
             MacNote(),
             PowerUpNote(),
+            AcknowledgementNote(),
         },
         {
             u"ranvo-setup set-address 00:0A:FF:10:02:9C 192.168.1.20"_s,

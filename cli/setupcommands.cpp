@@ -23,6 +23,9 @@ namespace {
 // The window shows this as a notice beside the list once a command is acknowledged.
 const QString PowerCycleNotice = u"This Ranvo needs to be power cycled for the change to take effect."_s;
 
+// How long apply and assign wait for a network that went away before giving up.
+constexpr std::chrono::seconds PlanOutageLimit{30};
+
 const QString SetAddressCauses = u"Possible causes: the device was powered up more than 2 minutes ago, "
                                  u"or a DHCP server has set its address."_s;
 
@@ -147,6 +150,8 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
 {
     if (dryRun) {
         // Nothing is sent, and the socket is not even opened.
+        if (!plan.note.isEmpty())
+            PrintLine(stderr, plan.note);
         Write(stdout, PlanHeader(format, true));
         for (const PlanEntry &entry : plan.entries)
             Write(stdout, PlanDryRunLine(format, entry));
@@ -154,21 +159,43 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
     }
 
     // Stopped half-way, the run still accounts for every device: the one whose
-    // command is out and the ones never sent each get their line.
+    // command is out and the ones never sent each get their line. A network that
+    // goes away is waited for, as a watch waits; one that stays away ends the run,
+    // again with a line for every device.
     CatchStopSignals();
     SetupSession session;
+    SetupSession::OutageHandlers outage;
+    outage.outageLimit = PlanOutageLimit;
+    outage.stopRequested = StopRequested;
+    // One line when the network goes and one when it is back, on standard error:
+    // standard output stays the devices' lines a script reads.
+    outage.networkChanged = [](bool usable, const QString &why) {
+        if (usable)
+            PrintError(u"the network is usable again"_s);
+        else
+            PrintError(u"the network is unusable, waiting: "_s + why.split(u'\n').join(u" / "_s));
+    };
+    // Stopped during the wait before the first command, nothing is sent at all.
+    if (session.waitOutEarlierAnswers(StopRequested) == SetupSession::Outcome::SocketFailure) {
+        PrintError(CompanionSocketError(session.errorString()));
+        return SocketErrorExit;
+    }
     qsizetype unacknowledged = 0;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
         const PlanEntry &entry = plan.entries[i];
         if (StopRequested())
             return interruptedPlan(plan, i, false, format);
-        const SetupSession::Outcome outcome = session.sendCommand(BuildSetAddressCommand(entry.mac, entry.address),
-                                                                  Acknowledgement::SetAddress, StopRequested);
+        const SetupSession::Outcome outcome = session.sendCommandThroughOutage(
+            BuildSetAddressCommand(entry.mac, entry.address), Acknowledgement::SetAddress, outage);
         if (outcome == SetupSession::Outcome::Interrupted)
             return interruptedPlan(plan, i, true, format);
         if (outcome == SetupSession::Outcome::SocketFailure) {
+            // Where nothing went out at all, standard output stays empty, as for
+            // every command whose socket fails.
             PrintError(CompanionSocketError(session.errorString()));
             if (i > 0) {
+                for (qsizetype rest = i; rest < plan.entries.size(); ++rest)
+                    Write(stdout, PlanResultLine(format, plan.entries[rest], PlanResult::NotSent));
                 PrintError(QString::number(plan.entries.size() - i) + u" of "_s + QString::number(plan.entries.size())
                            + u" devices were not sent their address."_s);
             }

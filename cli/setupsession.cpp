@@ -3,11 +3,15 @@
 
 #include "setupsession.h"
 
+#include "protocol/echofilter.h"
 #include "protocol/ipv4.h"
 
 #include <QEventLoop>
+#include <QNetworkInterface>
 #include <QSet>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -152,8 +156,99 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
     return Outcome::Done;
 }
 
+SetupSession::Outcome SetupSession::waitOutEarlierAnswers(const std::function<bool()> &stopRequested)
+{
+    if (std::exchange(m_earlierAnswersWaitedOut, true))
+        return Outcome::Done;
+    if (!InterfacesShareNetwork(QNetworkInterface::allInterfaces()))
+        return Outcome::Done;
+    if (!m_endpoint.open()) {
+        m_errorString = m_endpoint.errorString();
+        return Outcome::SocketFailure;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(EchoFilter::DefaultSpan, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    return loop.exec() == InterruptedCode ? Outcome::Interrupted : Outcome::Done;
+}
+
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
                                                 const std::function<bool()> &stopRequested)
+{
+    if (const Outcome waited = waitOutEarlierAnswers(stopRequested); waited != Outcome::Done)
+        return waited;
+    QObject listening;
+    bool acknowledged = false;
+    listenFor(expected, &listening, &acknowledged);
+    if (!broadcast(command))
+        return Outcome::SocketFailure;
+    return awaitAcknowledgement(acknowledged, stopRequested);
+}
+
+SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
+                                                             const OutageHandlers &handlers)
+{
+    if (const Outcome waited = waitOutEarlierAnswers(handlers.stopRequested); waited != Outcome::Done)
+        return waited;
+    QObject listening;
+    bool acknowledged = false;
+    listenFor(expected, &listening, &acknowledged);
+    if (broadcast(command))
+        return awaitAcknowledgement(acknowledged, handlers.stopRequested);
+    if (m_endpoint.sendError() != SendError::NoUsableInterface)
+        return Outcome::SocketFailure;
+
+    // Tried again a few times a second until an interface can take it, as a watch's
+    // requests are.
+    handlers.networkChanged(false, m_errorString);
+    QEventLoop loop;
+    constexpr int SentCode = 1;
+    constexpr int GaveUpCode = 2;
+    QTimer retries;
+    QObject::connect(&retries, &QTimer::timeout, &loop, [&] {
+        int code = 0;
+        if (handlers.stopRequested && handlers.stopRequested())
+            code = InterruptedCode;
+        else if (broadcast(command))
+            code = SentCode;
+        else if (m_endpoint.sendError() != SendError::NoUsableInterface)
+            code = GaveUpCode;
+        if (code != 0) {
+            retries.stop();
+            loop.exit(code);
+        }
+    });
+    QTimer::singleShot(handlers.outageLimit, Qt::PreciseTimer, &loop, [&loop] { loop.exit(GaveUpCode); });
+    retries.start(StopPollInterval);
+    switch (loop.exec()) {
+    case SentCode:
+        acknowledged = false; // nothing that came before the send answers it
+        handlers.networkChanged(true, {});
+        return awaitAcknowledgement(acknowledged, handlers.stopRequested);
+    case InterruptedCode:
+        return Outcome::Interrupted;
+    default:
+        return Outcome::SocketFailure;
+    }
+}
+
+void SetupSession::listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged)
+{
+    m_endpoint.connectReceiver(context, [acknowledged, expected](const QByteArray &datagram) {
+        if (RecognizeAcknowledgement(datagram) == expected)
+            *acknowledged = true;
+    });
+}
+
+SetupSession::Outcome SetupSession::awaitAcknowledgement(const bool &acknowledged,
+                                                         const std::function<bool()> &stopRequested)
 {
     // The whole second is waited out even once the acknowledgement is in. An
     // acknowledgement names no device, so a second one from a device that answers
@@ -161,14 +256,6 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
     // still the one on the wire: taken here, never for the next command's, be it the
     // next device of a plan or the next run of a script.
     QEventLoop loop;
-    bool acknowledged = false;
-    m_endpoint.connectReceiver(&loop, [&acknowledged, expected](const QByteArray &datagram) {
-        if (RecognizeAcknowledgement(datagram) == expected)
-            acknowledged = true;
-    });
-
-    if (!broadcast(command))
-        return Outcome::SocketFailure;
     // The device's second starts once the command is on the wire.
     QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
     QTimer stopPoll;

@@ -65,8 +65,35 @@ public:
     // An acknowledgement names no device: the whole second is waited out, and one of
     // that kind within it counts, however many come.
     // stopRequested, when given, is polled a few times a second during the wait.
+    // Before the first command of a run, when two cards share a network, the copy
+    // window is waited out with the socket open (waitOutEarlierAnswers).
     Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
                         const std::function<bool()> &stopRequested = {});
+
+    // As sendCommand, but a command that finds no usable interface (cable pulled,
+    // address lost) waits for one, as a watch rides out an outage: it is sent once
+    // the network is back, and SocketFailure comes only after `outageLimit` without
+    // it, or at once for any other failure. networkChanged is called once when the
+    // wait starts (usable false, `why` says what failed) and once when it ends with
+    // the network back.
+    // An acknowledgement names no device, and where two cards share a network a
+    // device's answer comes back twice, the copy up to EchoFilter::DefaultSpan later.
+    // The copy of an answer to the run before this one (the previous command of a
+    // script) may still be on its way: the socket is opened and that long is waited
+    // before the first command goes out, and what arrives meanwhile is dropped as
+    // sent before this run's first request. With one card there is no copy to wait
+    // for. Done at once after the first call; Interrupted when stopRequested() says
+    // so during the wait, and nothing is sent then.
+    Outcome waitOutEarlierAnswers(const std::function<bool()> &stopRequested = {});
+
+    struct OutageHandlers
+    {
+        std::chrono::milliseconds outageLimit{30000};
+        std::function<void(bool usable, const QString &why)> networkChanged;
+        std::function<bool()> stopRequested;
+    };
+    Outcome sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
+                                     const OutageHandlers &handlers);
 
     QString errorString() const { return m_errorString; }
 
@@ -76,8 +103,15 @@ private:
     // that does not exist.
     bool broadcast(QByteArrayView datagram);
     bool broadcastDiscoveryRequest();
+    // Sets *acknowledged once an acknowledgement of the kind expected arrives, until
+    // `context` is destroyed.
+    void listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged);
+    // Waits the one second from a command's send; `acknowledged` is listenFor's flag.
+    Outcome awaitAcknowledgement(const bool &acknowledged, const std::function<bool()> &stopRequested);
 
-    DatagramEndpoint m_endpoint;
+    // Only answers from the devices' port, and none before this run's first request.
+    DatagramEndpoint m_endpoint{EndpointSettings::companion()};
+    bool m_earlierAnswersWaitedOut = false;
     QString m_errorString;
 };
 

@@ -25,6 +25,11 @@ void CatchStopSignals()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#if defined(SIGHUP)
+    // The terminal closed or the session ended: stop as for SIGTERM, with every
+    // line printed that can still be.
+    std::signal(SIGHUP, onStopSignal);
+#endif
 }
 
 bool StopRequested()

@@ -44,7 +44,25 @@ std::optional<qint64> ParseNumber(QStringView text, qint64 minimum, qint64 maxim
 QString InvalidMacMessage(QStringView text)
 {
     return u"invalid MAC address "_s + quoted(text)
-           + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+           + u": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C, "
+             u"three groups of four like 000A.FF10.029C, or 12 hex digits"_s;
+}
+
+QString UnusableMacMessage(QStringView text, MacRefusal refusal)
+{
+    return u"MAC address "_s + quoted(text) + u" names no single device: "_s + MacRefusalReason(refusal);
+}
+
+bool EqualsIgnoringAsciiCase(QStringView text, QLatin1StringView word)
+{
+    if (text.size() != word.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (lower(text[i].unicode()) != lower(char16_t(uchar(word[i].toLatin1()))))
+            return false;
+    }
+    return true;
 }
 
 QString InvalidAddressMessage(QStringView text)

@@ -5,6 +5,7 @@
 
 #include "protocol/deviceaddress.h"
 #include "protocol/devicedatagrams.h"
+#include "protocol/devicerow.h"
 
 #include <QString>
 #include <QStringView>
@@ -31,5 +32,12 @@ QString InvalidMacMessage(QStringView text);
 QString InvalidAddressMessage(QStringView text); // not dotted IPv4
 // An address no device can use, with the reason (DeviceAddressRefusal).
 QString UnassignableAddressMessage(QStringView text, AddressRefusal refusal);
+// A MAC that names no single device, with the reason (DeviceMacRefusal).
+QString UnusableMacMessage(QStringView text, MacRefusal refusal);
+
+// Whether `text` is `word` in any case of ASCII letters only: a keyword typed on the
+// command line or a plan's column name. Unicode case folding would take "cſv"
+// (long s) for "csv".
+bool EqualsIgnoringAsciiCase(QStringView text, QLatin1StringView word);
 
 } // namespace Ranvo::Cli

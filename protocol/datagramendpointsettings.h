@@ -21,6 +21,17 @@ struct EndpointSettings
     quint16 targetPort = DevicePort;
     // Read with Qt's portable calls even where the system has a faster one.
     bool portableRead = false;
+    // Whose datagrams count as answers (AnswerRule): the window takes any, the
+    // companion only what can be a device's answer to its own requests.
+    bool devicesOnly = false;
+
+    // The companion's: the defaults, with devicesOnly.
+    static EndpointSettings companion()
+    {
+        EndpointSettings settings;
+        settings.devicesOnly = true;
+        return settings;
+    }
 };
 
 // Why a send failed.

@@ -44,7 +44,7 @@ QByteArray interfaceText(uint index, const QString &name)
 {
     if (index == 0)
         return "an unknown interface";
-    return (name.isEmpty() ? QByteArray("interface") : name.toUtf8()) + " (index " + QByteArray::number(index) + ')';
+    return (name.isEmpty() ? QByteArray("interface") : TraceText(name)) + " (index " + QByteArray::number(index) + ')';
 }
 
 QByteArray endpointText(const QHostAddress &address, quint16 port)
@@ -104,18 +104,20 @@ public:
 
     const char *bytes(int slot) const { return m_buffers.data() + std::size_t(slot) * std::size_t(m_slotSize); }
 
-    void describe(int slot, bool withPath, Arrival &arrival) const
+    void describe(int slot, bool withSender, bool withPath, Arrival &arrival) const
     {
         const mmsghdr &message = m_headers[slot];
         // A datagram longer than the slot fills it, and so shows itself as too long.
         arrival.size = qsizetype(message.msg_len);
         if (message.msg_hdr.msg_flags & MSG_TRUNC)
             arrival.size = m_slotSize;
-        if (!withPath)
+        if (!withSender && !withPath)
             return;
         const sockaddr_in &name = m_names[slot];
         arrival.sender = ntohl(name.sin_addr.s_addr);
         arrival.senderPort = ntohs(name.sin_port);
+        if (!withPath)
+            return;
         arrival.destination = 0;
         arrival.interfaceIndex = 0;
         auto *header = const_cast<msghdr *>(&message.msg_hdr);
@@ -149,6 +151,7 @@ DatagramSocket::DatagramSocket(const EndpointSettings &settings, qsizetype maxDa
     : m_settings(settings)
     , m_maxDatagramSize(maxDatagramSize)
     , m_queue(queue)
+    , m_answers(settings.devicesOnly)
 {
 }
 
@@ -206,7 +209,10 @@ DatagramSocket::Outcome DatagramSocket::send(const QByteArray &datagram)
     m_interfaceTexts.clear(); // names may have changed since
     if (!isLimitedBroadcast(m_settings.target)) {
         m_echoes.noteSend(1, EchoFilter::Clock::now());
-        return sendThrough(datagram, {});
+        const Outcome sent = sendThrough(datagram, {});
+        if (sent.ok())
+            m_answers.noteSend();
+        return sent;
     }
 
     QList<Interface> interfaces;
@@ -248,6 +254,8 @@ DatagramSocket::Outcome DatagramSocket::send(const QByteArray &datagram)
     }
     // Answers to this send may come back once per interface it left through.
     m_echoes.noteSend(sentThrough, EchoFilter::Clock::now());
+    if (sentThrough > 0)
+        m_answers.noteSend();
     return sentThrough > 0 ? Outcome{} : firstFailure;
 }
 
@@ -289,6 +297,7 @@ void DatagramSocket::drain()
     // Where a datagram came in costs a little more to read; it is needed only to
     // tell copies apart, or to show it in the trace.
     const bool withPath = tracing || m_echoes.isActive(m_now);
+    const bool withSender = withPath || m_answers.needsSender();
 #if defined(Q_OS_LINUX)
     if (m_batchedReader) {
         const int descriptor = int(m_socket->socketDescriptor());
@@ -296,7 +305,7 @@ void DatagramSocket::drain()
             const int count = m_batchedReader->read(descriptor, withPath);
             m_readInBatches.fetch_add(quint64(count), std::memory_order_relaxed);
             for (int slot = 0; slot < count; ++slot) {
-                m_batchedReader->describe(slot, withPath, m_arrival);
+                m_batchedReader->describe(slot, withSender, withPath, m_arrival);
                 take(m_batchedReader->bytes(slot), m_arrival, tracing);
             }
             if (count < BatchedReader::Slots)
@@ -306,16 +315,24 @@ void DatagramSocket::drain()
 #endif
     // Qt's read, until it finds the socket empty: the portable way, and on Linux the
     // call that tells Qt to watch the socket again.
-    while (withPath ? readWithPath(m_arrival) : readPlain(m_arrival))
+    while (withPath ? readWithPath(m_arrival) : readPlain(m_arrival, withSender))
         take(m_buffer.constData(), m_arrival, tracing);
     postBatch();
 }
 
 // One byte more than the largest datagram we accept is read, so that a longer one
 // shows itself by filling the buffer and can be dropped.
-bool DatagramSocket::readPlain(Arrival &arrival)
+bool DatagramSocket::readPlain(Arrival &arrival, bool withSender)
 {
-    arrival.size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
+    if (!withSender) {
+        arrival.size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
+        return arrival.size >= 0;
+    }
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    arrival.size = m_socket->readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
+    arrival.sender = sender.toIPv4Address();
+    arrival.senderPort = senderPort;
     return arrival.size >= 0;
 }
 
@@ -354,6 +371,19 @@ void DatagramSocket::take(const char *data, const Arrival &arrival, bool tracing
     qCDebug(lcDatagram, "received %lld bytes from %s%s", qlonglong(arrival.size), from.constData(),
             bytesText(bytes).constData());
 
+    switch (m_answers.judge(arrival.senderPort)) {
+    case AnswerRule::Verdict::Answer:
+        break;
+    case AnswerRule::Verdict::NotFromDevicePort:
+        qCDebug(lcDatagram, "dropped those %lld bytes from %s: devices answer from port %u only",
+                qlonglong(arrival.size), from.constData(), uint(DevicePort));
+        return;
+    case AnswerRule::Verdict::BeforeFirstRequest:
+        qCDebug(lcDatagram,
+                "dropped those %lld bytes from %s: nothing was sent yet, so it answers no request of this run",
+                qlonglong(arrival.size), from.constData());
+        return;
+    }
     if (m_echoes.isActive(m_now)
         && !m_echoes.admit({arrival.sender, arrival.senderPort}, bytes, {arrival.destination, arrival.interfaceIndex},
                            m_now)) {

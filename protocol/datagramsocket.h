@@ -73,7 +73,7 @@ private:
     void traceSend(const QByteArray &bytes, const Interface &interface, const Outcome &outcome);
 
     void drain();
-    bool readPlain(Arrival &arrival);
+    bool readPlain(Arrival &arrival, bool withSender);
     bool readWithPath(Arrival &arrival);
     void take(const char *bytes, const Arrival &arrival, bool tracing);
     void postBatch();
@@ -89,6 +89,7 @@ private:
     Arrival m_arrival;
     ReceivedBatch m_batch;
     EchoFilter m_echoes;
+    AnswerRule m_answers;
     EchoFilter::Clock::time_point m_now;
     std::atomic<quint64> m_droppedEchoes{0};
     std::atomic<quint64> m_readInBatches{0};

@@ -31,11 +31,6 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
-bool isHexDigit(QChar c)
-{
-    return hexDigitValue(c) >= 0;
-}
-
 char16_t *writeDecimal(char16_t *out, uint value)
 {
     char16_t digits[5];
@@ -122,23 +117,76 @@ MacAddress MacFromText(QStringView text)
 
 std::optional<MacAddress> ParseMac(QStringView text)
 {
-    constexpr qsizetype MacTextSize = 6 * 2 + 5;
-    if (text.size() != MacTextSize)
+    // Where the twelve digits stand, by the form's length: pairs with a separator
+    // after each, groups of four with a dot after each, or all in a row.
+    constexpr qsizetype PairsSize = 6 * 2 + 5;
+    constexpr qsizetype GroupsSize = 3 * 4 + 2;
+    constexpr qsizetype BareSize = 12;
+    qsizetype digitsPerGroup = 0;
+    QChar separator;
+    switch (text.size()) {
+    case PairsSize:
+        digitsPerGroup = 2;
+        separator = text[2];
+        if (separator != u':' && separator != u'-')
+            return std::nullopt;
+        break;
+    case GroupsSize:
+        digitsPerGroup = 4;
+        separator = u'.';
+        break;
+    case BareSize:
+        digitsPerGroup = BareSize;
+        break;
+    default:
         return std::nullopt;
-    const QChar separator = text[2];
-    if (separator != u':' && separator != u'-')
-        return std::nullopt;
+    }
 
-    MacAddress mac;
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const qsizetype position = 3 * qsizetype(i);
-        if (!isHexDigit(text[position]) || !isHexDigit(text[position + 1]))
+    MacAddress mac{};
+    qsizetype digit = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A separator after every group but the last, and only there.
+        if ((i + 1) % (digitsPerGroup + 1) == 0) {
+            if (text[i] != separator)
+                return std::nullopt;
+            continue;
+        }
+        const int value = hexDigitValue(text[i]);
+        if (value < 0)
             return std::nullopt;
-        if (position + 2 < text.size() && text[position + 2] != separator)
-            return std::nullopt;
-        mac[i] = quint8(text.sliced(position, 2).toUInt(nullptr, 16));
+        quint8 &byte = mac[std::size_t(digit / 2)];
+        byte = quint8((byte << 4) | value);
+        ++digit;
     }
     return mac;
+}
+
+MacRefusal DeviceMacRefusal(const MacAddress &mac)
+{
+    constexpr quint8 GroupBit = 0x01;
+    if (std::all_of(mac.begin(), mac.end(), [](quint8 byte) { return byte == 0; }))
+        return MacRefusal::AllZero;
+    if (std::all_of(mac.begin(), mac.end(), [](quint8 byte) { return byte == 0xFF; }))
+        return MacRefusal::Broadcast;
+    if (mac[0] & GroupBit)
+        return MacRefusal::Group;
+    return MacRefusal::None;
+}
+
+QString MacRefusalReason(MacRefusal refusal)
+{
+    switch (refusal) {
+    case MacRefusal::None:
+        break;
+    case MacRefusal::AllZero:
+        return QStringLiteral("no device has the all-zero MAC");
+    case MacRefusal::Broadcast:
+        return QStringLiteral("it is the broadcast MAC, which every device takes");
+    case MacRefusal::Group:
+        return QStringLiteral(
+            "its group bit is set (the lowest bit of the first byte), so it names a group of devices");
+    }
+    return {};
 }
 
 std::optional<Ipv4Octets> AddressFromLocation(QStringView location)

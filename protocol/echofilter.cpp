@@ -4,6 +4,7 @@
 #include "echofilter.h"
 
 #include <QHashFunctions>
+#include <QNetworkInterface>
 
 #include <algorithm>
 #include <utility>
@@ -78,6 +79,40 @@ bool EchoFilter::admit(Sender sender, QByteArrayView payload, Path path, Clock::
         message->erase(message->begin());
     message->append({now, path, {}});
     return true;
+}
+
+bool InterfacesShareNetwork(const QList<QNetworkInterface> &interfaces)
+{
+    struct Network
+    {
+        int interfaceIndex = 0;
+        quint32 address = 0;
+        quint32 netmask = 0;
+    };
+    QList<Network> networks;
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlags(QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::CanBroadcast)
+            || flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        const auto entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                networks.append({interface.index(), entry.ip().toIPv4Address(), entry.netmask().toIPv4Address()});
+        }
+    }
+    // One network holds the other's address: the wider of the two decides.
+    for (qsizetype i = 0; i < networks.size(); ++i) {
+        for (qsizetype j = i + 1; j < networks.size(); ++j) {
+            const Network &a = networks[i];
+            const Network &b = networks[j];
+            const quint32 mask = a.netmask & b.netmask;
+            if (a.interfaceIndex != b.interfaceIndex && (a.address & mask) == (b.address & mask))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace Ranvo

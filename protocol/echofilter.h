@@ -3,11 +3,16 @@
 
 #pragma once
 
+#include "devicedatagrams.h"
+
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QVarLengthArray>
 
 #include <chrono>
+
+class QNetworkInterface;
 
 namespace Ranvo {
 
@@ -92,6 +97,49 @@ private:
     size_t m_seed;
     QHash<MessageKey, Message> m_newer;
     QHash<MessageKey, Message> m_older;
+};
+
+// Whether a broadcast can come back twice: two of the interfaces it leaves through
+// (up, running, able to broadcast, not loopback) have IPv4 addresses in one network,
+// as a laptop's wired and wireless cards on one LAN have.
+bool InterfacesShareNetwork(const QList<QNetworkInterface> &interfaces);
+
+// Which received datagrams can be a device's answer to this program's requests, for
+// an endpoint with EndpointSettings::devicesOnly (the companion). An acknowledgement
+// names no device, so the companion must not take for one what a device answered
+// another program's run, nor what another program sends:
+// - devices answer from their port, 9100: a datagram from any other port is no answer;
+// - nothing that arrives before the first request left answers it: it is a late
+//   copy of an answer to an earlier run (see EchoFilter) or comes unasked.
+// The window takes any sender, as it always has.
+class AnswerRule
+{
+public:
+    enum class Verdict {
+        Answer,
+        NotFromDevicePort,
+        BeforeFirstRequest,
+    };
+
+    explicit AnswerRule(bool devicesOnly)
+        : m_devicesOnly(devicesOnly)
+    {
+    }
+
+    void noteSend() { m_sent = true; }
+    Verdict judge(quint16 senderPort) const
+    {
+        if (!m_devicesOnly)
+            return Verdict::Answer;
+        if (senderPort != DevicePort)
+            return Verdict::NotFromDevicePort;
+        return m_sent ? Verdict::Answer : Verdict::BeforeFirstRequest;
+    }
+    bool needsSender() const { return m_devicesOnly; }
+
+private:
+    bool m_devicesOnly;
+    bool m_sent = false;
 };
 
 } // namespace Ranvo

@@ -221,6 +221,10 @@ void TestHelpText::formatInAnyCase_data()
     QTest::newRow("TABLE") << u"TABLE"_s << int(ListingFormat::Table);
     QTest::newRow("xml") << u"xml"_s << -1;
     QTest::newRow("csv with a blank") << u"csv "_s << -1;
+    // Unicode case folding takes the long s for an s; ASCII case only does not.
+    QTest::newRow("csv with a long s") << u"c\u017fv"_s << -1;
+    QTest::newRow("JSON with a long s") << u"J\u017fON"_s << -1;
+    QTest::newRow("fullwidth letters") << u"\uff43\uff53\uff56"_s << -1;
 }
 
 void TestHelpText::formatInAnyCase()

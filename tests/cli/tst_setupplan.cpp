@@ -30,7 +30,30 @@ MacAddress mac(quint8 last)
     return {0x02, 0, 0, 0, 0, last};
 }
 
-const QString BadMacHint = u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+const QString BadMacHint = u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C, three "
+                           u"groups of four like 000A.FF10.029C, or 12 hex digits"_s;
+const QString NoSingleDevice = u"\" names no single device: "_s;
+const QString GroupHint =
+    NoSingleDevice + u"its group bit is set (the lowest bit of the first byte), so it names a group of devices"_s;
+
+// `count` lines of a plan, each with a MAC no device has and a good address.
+QString groupMacLines(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += u"01:00:5E:00:00:%1,10.0.0.%2\n"_s.arg(i, 2, 16, QChar(u'0')).arg(i);
+    return text;
+}
+
+QStringList groupMacErrors(int count)
+{
+    QStringList errors;
+    for (int i = 1; i <= count; ++i)
+        errors.append(u"plan.csv:%1: MAC address \"01:00:5E:00:00:%2"_s.arg(i).arg(
+                          QString::number(i, 16).rightJustified(2, u'0').toUpper())
+                      + GroupHint);
+    return errors;
+}
 const QString BadAddressHint = u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
 const QString Unusable = u"\": no device can use it; "_s;
 const QString ThisNetworkHint = Unusable + u"0.0.0.0/8 means \"this network\" and is no device's address"_s;
@@ -50,6 +73,8 @@ private Q_SLOTS:
     void acceptsPlan();
     void refusesPlan_data();
     void refusesPlan();
+    void saysOtherColumnsAreIgnored_data();
+    void saysOtherColumnsAreIgnored();
     void sequential_data();
     void sequential();
     void decode_data();
@@ -80,6 +105,18 @@ void TestSetupPlan::acceptsPlan_data()
         << u"\ufeffmac,address\n02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
     QTest::newRow("lower-case MAC") << u"0a:0b:0c:0d:0e:0f,10.0.0.7\n"_s
                                     << QList<PlanEntry>{{{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {10, 0, 0, 7}}};
+    // As spreadsheets and switch consoles save and head them.
+    QTest::newRow("header in other words, semicolons, trailing empty fields")
+        << u"MAC Address;IP Address;;\n02:00:00:00:00:01;192.0.2.21;;\n02:00:00:00:00:02;192.0.2.22;;\n"_s << two;
+    QTest::newRow("tabs, the columns in another order among others")
+        << u"Notes\tIP\tmac_address\nspare\t192.0.2.21\t02:00:00:00:00:01\n\t192.0.2.22\t02:00:00:00:00:02\n"_s << two;
+    QTest::newRow("header ip, MAC in upper case")
+        << u"\"MAC\",\"IPv4\"\n02:00:00:00:00:01,192.0.2.21\n02:00:00:00:00:02,192.0.2.22\n"_s << two;
+    QTest::newRow("a notes column without a header")
+        << u"02:00:00:00:00:01,192.0.2.21,top; cabled\n02:00:00:00:00:02,192.0.2.22,\n"_s << two;
+    QTest::newRow("trailing commas") << u"02:00:00:00:00:01,192.0.2.21,,\n02:00:00:00:00:02,192.0.2.22,,\n"_s << two;
+    QTest::newRow("MACs in dotted groups and bare digits")
+        << u"0200.0000.0001,192.0.2.21\n020000000002,192.0.2.22\n"_s << two;
     QTest::newRow("edges of what a device can use")
         << u"02:00:00:00:00:01,1.0.0.0\n02:00:00:00:00:02,223.255.255.255\n02:00:00:00:00:03,192.0.2.254\n"_s
         << QList<PlanEntry>{{mac(1), {1, 0, 0, 0}}, {mac(2), {223, 255, 255, 255}}, {mac(3), {192, 0, 2, 254}}};
@@ -133,11 +170,34 @@ void TestSetupPlan::refusesPlan_data()
                        u"plan.csv:3: invalid IP address \"10.00.0.3"_s + BadAddressHint,
                        u"plan.csv:4: invalid MAC address \"zz"_s + BadMacHint,
                        u"plan.csv:4: invalid IP address \"10.0.0.256"_s + BadAddressHint};
-    QTest::newRow("wrong number of fields")
+    QTest::newRow("too few fields, the separator from the first line")
         << u"02:00:00:00:00:01\n02:00:00:00:00:02,10.0.0.2,rack 3\n02:00:00:00:00:03;10.0.0.3\n"_s
         << QStringList{u"plan.csv:1: expected \"mac,address\", not \"02:00:00:00:00:01\""_s,
-                       u"plan.csv:2: expected \"mac,address\", not \"02:00:00:00:00:02,10.0.0.2,rack 3\""_s,
                        u"plan.csv:3: expected \"mac,address\", not \"02:00:00:00:00:03;10.0.0.3\""_s};
+    QTest::newRow("a header's columns are needed on every line")
+        << u"notes\tmac\taddress\nspare\t02:00:00:00:00:01\n"_s
+        << QStringList{u"plan.csv:2: expected \"mac\\x09address\", not \"spare\\x0902:00:00:00:00:01\""_s};
+    // Each would reach every device of a group, or every device at all.
+    QTest::newRow("MACs that name no single device")
+        << u"ff:ff:ff:ff:ff:ff,10.0.0.1\n01:00:5e:00:00:01,10.0.0.2\n000000000000,10.0.0.3\n"
+           u"0300.0000.0001,10.0.0.4\n"_s
+        << QStringList{u"plan.csv:1: MAC address \"FF:FF:FF:FF:FF:FF"_s + NoSingleDevice
+                           + u"it is the broadcast MAC, which every device takes"_s,
+                       u"plan.csv:2: MAC address \"01:00:5E:00:00:01"_s + GroupHint,
+                       u"plan.csv:3: MAC address \"00:00:00:00:00:00"_s + NoSingleDevice
+                           + u"no device has the all-zero MAC"_s,
+                       u"plan.csv:4: MAC address \"03:00:00:00:00:01"_s + GroupHint};
+    QTest::newRow("twenty faults are printed") << groupMacLines(20) << groupMacErrors(20);
+    QTest::newRow("the rest are counted by line")
+        << groupMacLines(25) + u"02:00:00:00:00:01,10.0.0\n02:00:00:00:00:02,10.0.0.254\n"_s
+        << groupMacErrors(20) + QStringList{u"plan.csv: … and 6 more lines are wrong"_s};
+    QStringList twoFaultsEach;
+    for (int line = 1; line <= 10; ++line) {
+        twoFaultsEach << u"plan.csv:%1: invalid MAC address \"zz"_s.arg(line) + BadMacHint
+                      << u"plan.csv:%1: invalid IP address \"10.0.0"_s.arg(line) + BadAddressHint;
+    }
+    QTest::newRow("two faults on one line count once")
+        << u"zz,10.0.0\n"_s.repeated(21) << twoFaultsEach + QStringList{u"plan.csv: … and 11 more lines are wrong"_s};
     QTest::newRow("a header anywhere but first")
         << u"02:00:00:00:00:01,10.0.0.1\nmac,address\n"_s
         << QStringList{u"plan.csv:2: invalid MAC address \"mac"_s + BadMacHint,
@@ -173,6 +233,31 @@ void TestSetupPlan::refusesPlan()
     QCOMPARE(plan.errors, errors);
     // Nothing of a faulty plan may be sent, not even its good lines.
     QCOMPARE(plan.entries, QList<PlanEntry>());
+}
+
+void TestSetupPlan::saysOtherColumnsAreIgnored_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("note");
+
+    const QString ignored = u"plan.csv: only the MAC and address columns are read; the others are ignored"_s;
+    QTest::newRow("two columns") << u"mac,address\n02:00:00:00:00:01,10.0.0.1\n"_s << QString();
+    QTest::newRow("empty fields after the last") << u"02:00:00:00:00:01,10.0.0.1,,\n"_s << QString();
+    QTest::newRow("a notes column") << u"02:00:00:00:00:01,10.0.0.1,\n02:00:00:00:00:02,10.0.0.2,spare\n"_s << ignored;
+    QTest::newRow("a header with a third column, no notes in it")
+        << u"mac;address;notes\n02:00:00:00:00:01;10.0.0.1\n"_s << ignored;
+    QTest::newRow("a header with empty fields after the last")
+        << u"MAC Address;IP Address;;\n02:00:00:00:00:01;10.0.0.1;;\n"_s << QString();
+    QTest::newRow("nothing noted for a plan refused")
+        << u"02:00:00:00:00:01,10.0.0.1,spare\n02:00:00:00:00:01,10.0.0.2\n"_s << QString();
+}
+
+void TestSetupPlan::saysOtherColumnsAreIgnored()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+
+    QCOMPARE(ParsePlan(text, u"plan.csv"_s, workstation()).note, note);
 }
 
 void TestSetupPlan::sequential_data()
@@ -216,6 +301,8 @@ void TestSetupPlan::sequential_data()
         << u"10.0.0.1"_s << QStringList{one, u"02:00:00:00:00:1"_s, u"02-00-00-00-00-01"_s} << QList<PlanEntry>{}
         << QStringList{u"MAC 2: invalid MAC address \"02:00:00:00:00:1"_s + BadMacHint,
                        u"MAC 3: duplicate MAC 02:00:00:00:00:01 (first as MAC 1)"_s};
+    QTest::newRow("a group MAC") << u"10.0.0.1"_s << QStringList{one, u"01-00-5e-7f-00-01"_s} << QList<PlanEntry>{}
+                                 << QStringList{u"MAC 2: MAC address \"01:00:5E:7F:00:01"_s + GroupHint};
     QTest::newRow("malformed first address") << u"10.0.0"_s << QStringList{one} << QList<PlanEntry>{}
                                              << QStringList{u"--first: invalid IP address \"10.0.0"_s + BadAddressHint};
     QTest::newRow("first address no device can take")

@@ -87,6 +87,7 @@ void checkPlan(const SetupPlan &plan, const QStringList &prefixes)
     QSet<quint32> addresses;
     for (const PlanEntry &entry : plan.entries) {
         check(IsAssignableAddress(entry.address));
+        check(DeviceMacRefusal(entry.mac) == MacRefusal::None);
         check(!ownNetworks().isOwnAddress(entry.address));
         check(!macs.contains(macKey(entry.mac)));
         check(!addresses.contains(PackedAddress(entry.address)));
@@ -124,7 +125,7 @@ void parseSequentialPlan(QStringView text)
         return;
 
     const SetupPlan plan = SequentialPlan(lines.front(), macs, ownNetworks());
-    checkPlan(plan, {u"--first: "_s, u"MAC "_s});
+    checkPlan(plan, {u"--first: "_s, u"MAC "_s, u"… and "_s});
     if (plan.entries.isEmpty())
         return;
 

@@ -90,6 +90,8 @@ class TestDatagramEndpoint : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void traceTextIsPrintable_data();
+    void traceTextIsPrintable();
     void deliversEachDatagramInOrder_data();
     void deliversEachDatagramInOrder();
     void holdsWhileAReceiverRuns_data();
@@ -351,6 +353,26 @@ void TestDatagramEndpoint::receiverEndsWithItsContext()
     QVERIFY(peer.send("two", endpoint.localPort()));
     QTRY_COMPARE(kept.size(), 2);
     QCOMPARE(ended, QList<QByteArray>{"one"});
+}
+
+// An interface's name in the trace: this machine's, yet anything a local user named it.
+void TestDatagramEndpoint::traceTextIsPrintable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("traced");
+
+    QTest::newRow("plain") << u"eth0"_s << QByteArray("eth0");
+    QTest::newRow("ESC sequence") << u"e\u001b[2J\u001b]0;x\u0007"_s << QByteArray("e\\x1b[2J\\x1b]0;x\\x07");
+    QTest::newRow("C1 control, DEL and the backslash")
+        << u"w\u009b1m\u007f\\x1b"_s << QByteArray("w\\xc2\\x9b1m\\x7f\\x5cx1b");
+    QTest::newRow("non-ASCII") << u"caf\u00e9"_s << QByteArray("caf\\xc3\\xa9");
+}
+
+void TestDatagramEndpoint::traceTextIsPrintable()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, traced);
+    QCOMPARE(TraceText(text), traced);
 }
 
 QTEST_GUILESS_MAIN(TestDatagramEndpoint)

@@ -17,6 +17,10 @@ private Q_SLOTS:
     void rowTexts();
     void macFromText_data();
     void macFromText();
+    void parseMac_data();
+    void parseMac();
+    void macRefusal_data();
+    void macRefusal();
     void addressFromLocation_data();
     void addressFromLocation();
 };
@@ -110,6 +114,61 @@ void TestDeviceRow::addressFromLocation()
     // Every text the list writes reads back as the address it was written from.
     if (address)
         QCOMPARE(AddressFromLocation(DeviceRowFromAnnouncement({{}, *address, 80, {}}).location), address);
+}
+
+// A MAC as people type it and as spreadsheets and switch consoles write it; every
+// digit in its place, nothing guessed.
+void TestDeviceRow::parseMac_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<MacAddress>>("mac");
+
+    const MacAddress lab{0x02, 0x52, 0x03, 0x00, 0x00, 0xAF};
+    QTest::newRow("colons") << u"02:52:03:00:00:AF"_s << std::optional(lab);
+    QTest::newRow("dashes, lower case") << u"02-52-03-00-00-af"_s << std::optional(lab);
+    QTest::newRow("dotted groups of four") << u"0252.0300.00aF"_s << std::optional(lab);
+    QTest::newRow("twelve digits") << u"0252030000AF"_s << std::optional(lab);
+    const std::optional<MacAddress> none;
+    QTest::newRow("mixed separators") << u"02:52-03:00:00:AF"_s << none;
+    QTest::newRow("dots between pairs") << u"02.52.03.00.00.AF"_s << none;
+    QTest::newRow("colons between groups of four") << u"0252:0300:00AF"_s << none;
+    QTest::newRow("groups of four, one misplaced dot") << u"025.20300.00AF"_s << none;
+    QTest::newRow("eleven digits") << u"0252030000A"_s << none;
+    QTest::newRow("thirteen digits") << u"0252030000AF0"_s << none;
+    QTest::newRow("twelve characters, one not a digit") << u"0252030000AG"_s << none;
+    QTest::newRow("blanks around") << u" 0252030000AF"_s << none;
+    QTest::newRow("non-ASCII digit") << u"0252030000A\u0661"_s << none;
+    QTest::newRow("empty") << QString() << none;
+}
+
+void TestDeviceRow::parseMac()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<MacAddress>, mac);
+    QCOMPARE(ParseMac(text), mac);
+}
+
+void TestDeviceRow::macRefusal_data()
+{
+    QTest::addColumn<MacAddress>("mac");
+    QTest::addColumn<MacRefusal>("refusal");
+
+    QTest::newRow("a device's") << MacAddress{0x02, 0x52, 0x03, 0x00, 0x00, 0x01} << MacRefusal::None;
+    QTest::newRow("a vendor's, universal") << MacAddress{0x00, 0x0A, 0xFF, 0x10, 0x02, 0x9C} << MacRefusal::None;
+    QTest::newRow("all zero") << MacAddress{} << MacRefusal::AllZero;
+    QTest::newRow("broadcast") << MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} << MacRefusal::Broadcast;
+    QTest::newRow("IPv4 multicast") << MacAddress{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01} << MacRefusal::Group;
+    QTest::newRow("group bit, locally administered")
+        << MacAddress{0x03, 0x52, 0x03, 0x00, 0x00, 0x01} << MacRefusal::Group;
+    QTest::newRow("all but one byte ones") << MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE} << MacRefusal::Group;
+}
+
+void TestDeviceRow::macRefusal()
+{
+    QFETCH(MacAddress, mac);
+    QFETCH(MacRefusal, refusal);
+    QCOMPARE(DeviceMacRefusal(mac), refusal);
+    QCOMPARE(MacRefusalReason(refusal).isEmpty(), refusal == MacRefusal::None);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceRow)

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void passesEverythingWithoutTwoCards_data();
     void passesEverythingWithoutTwoCards();
     void forgetsTheOldestBeyondItsCapacity();
+    void takesAnswersOnlyAsTheCompanionMay_data();
+    void takesAnswersOnlyAsTheCompanionMay();
 };
 
 void TestEchoFilter::passesEachAnswerOnce_data()
@@ -221,6 +223,37 @@ void TestEchoFilter::forgetsTheOldestBeyondItsCapacity()
     for (int i = 0; i < 1000; ++i)
         filter.admit({quint32(i), 9100}, QByteArray::number(i), {1, 1}, Start);
     QCOMPARE(filter.size(), 2);
+}
+
+// The companion takes an answer only from the devices' port and only after its first
+// request; the window takes anything.
+void TestEchoFilter::takesAnswersOnlyAsTheCompanionMay_data()
+{
+    QTest::addColumn<bool>("devicesOnly");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<int>("senderPort");
+    QTest::addColumn<AnswerRule::Verdict>("verdict");
+
+    using Verdict = AnswerRule::Verdict;
+    QTest::newRow("companion, a device's answer") << true << true << 9100 << Verdict::Answer;
+    QTest::newRow("companion, from another port") << true << true << 4444 << Verdict::NotFromDevicePort;
+    QTest::newRow("companion, from port 0") << true << true << 0 << Verdict::NotFromDevicePort;
+    QTest::newRow("companion, before its first request") << true << false << 9100 << Verdict::BeforeFirstRequest;
+    QTest::newRow("window, from another port") << false << true << 4444 << Verdict::Answer;
+    QTest::newRow("window, before its first request") << false << false << 9100 << Verdict::Answer;
+}
+
+void TestEchoFilter::takesAnswersOnlyAsTheCompanionMay()
+{
+    QFETCH(bool, devicesOnly);
+    QFETCH(bool, sent);
+    QFETCH(int, senderPort);
+    QFETCH(AnswerRule::Verdict, verdict);
+
+    AnswerRule rule(devicesOnly);
+    if (sent)
+        rule.noteSend();
+    QCOMPARE(rule.judge(quint16(senderPort)), verdict);
 }
 
 QTEST_APPLESS_MAIN(TestEchoFilter)

@@ -65,7 +65,9 @@ public:
     CliResult finish()
     {
         CliResult result;
-        result.finished = m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+        // Awaited already when it is not running (waitForFinished then says false).
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ProcessTimeoutMs);
+        result.finished = ended && m_process.exitStatus() == QProcess::NormalExit;
         result.exitCode = m_process.exitCode();
         m_out += m_process.readAllStandardOutput();
         result.out = QString::fromUtf8(m_out);
@@ -88,6 +90,12 @@ public:
     }
 
     bool signal(int number) { return ::kill(pid_t(m_process.processId()), number) == 0; }
+    bool waitForFinished(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    void writeInput(const QByteArray &bytes)
+    {
+        m_process.write(bytes);
+        m_process.closeWriteChannel();
+    }
 
 private:
     QProcess m_process;
@@ -146,6 +154,8 @@ private Q_SLOTS:
     void commands();
     void onlyTheAwaitedAcknowledgementCounts_data();
     void onlyTheAwaitedAcknowledgementCounts();
+    void acknowledgementsComeFromTheDevicesPort_data();
+    void acknowledgementsComeFromTheDevicesPort();
     void rejectsInput_data();
     void rejectsInput();
     void helpAndVersion_data();
@@ -167,6 +177,8 @@ private Q_SLOTS:
     void refusesPlan();
     void dryRunSendsNothing_data();
     void dryRunSendsNothing();
+    void planFromStandardInput_data();
+    void planFromStandardInput();
     void watchReportsComingAndGoing();
     void watchEndsOnSignal_data();
     void watchEndsOnSignal();
@@ -367,6 +379,46 @@ void TestCli::onlyTheAwaitedAcknowledgementCounts()
     QCOMPARE(result.exitCode, exitCode);
 }
 
+// Devices answer from port 9100. A program on another port that sends what looks
+// like an acknowledgement, all the time, acknowledges nothing: no device has these MACs.
+void TestCli::acknowledgementsComeFromTheDevicesPort_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QByteArray>("acknowledgement");
+
+    QTest::newRow("set-address") << QStringList{u"set-address"_s, u"02:00:00:00:00:09"_s, u"10.9.8.7"_s} << QString()
+                                 << QByteArray("IP  ");
+    QTest::newRow("factory-defaults") << QStringList{u"factory-defaults"_s, u"02:00:00:00:00:09"_s} << QString()
+                                      << QByteArray("FACT");
+    QTest::newRow("apply") << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s}
+                           << u"mac,address,result\n02:00:00:00:00:09,10.1.2.31,no acknowledgement\n"
+                              u"02:00:00:00:00:08,10.1.2.32,no acknowledgement\n"_s
+                           << QByteArray("IP  ");
+}
+
+void TestCli::acknowledgementsComeFromTheDevicesPort()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QFETCH(QByteArray, acknowledgement);
+    const PlanFile plan("02:00:00:00:00:09,10.1.2.31\n02:00:00:00:00:08,10.1.2.32\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress(programAddress()), 4444));
+
+    CliProcess cli;
+    cli.start(arguments);
+    while (!cli.waitForFinished(20))
+        sender.writeDatagram(acknowledgement, QHostAddress(programAddress()), 9100);
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.exitCode, 1);
+}
+
 void TestCli::rejectsInput_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -375,8 +427,14 @@ void TestCli::rejectsInput_data()
     const QString goodMac = u"0A:0B:0C:0D:0E:0F"_s;
     const auto badMac = [](const QString &mac) -> QString {
         return u"ranvo-setup: invalid MAC address \""_s + mac
-               + u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C"_s;
+               + u"\": expected six hex pairs separated by ':' or '-', like 00:0A:FF:10:02:9C, three groups of four "
+                 u"like 000A.FF10.029C, or 12 hex digits"_s;
     };
+    const auto noSingleDevice = [](const QString &mac, const QString &why) -> QString {
+        return u"ranvo-setup: MAC address \""_s + mac + u"\" names no single device: "_s + why;
+    };
+    const QString groupBit =
+        u"its group bit is set (the lowest bit of the first byte), so it names a group of devices"_s;
     const auto badAddress = [](const QString &address) -> QString {
         return u"ranvo-setup: invalid IP address \""_s + address
                + u"\": expected four numbers from 0 to 255 separated by dots, like 192.168.1.20"_s;
@@ -389,9 +447,22 @@ void TestCli::rejectsInput_data()
     const QString edge = u"it is the network or broadcast address of one of this computer's networks"_s;
 
     for (const QString &mac : {u"0A:0B:0C:0D:0E"_s, u"0A:0B:0C:0D:0E:0F:10"_s, u"0A:0B-0C:0D:0E:0F"_s,
-                               u"0A:0B:0C:0D:0E:0G"_s, u"A:B:C:D:E:F"_s, u"0A0B0C0D0E0F"_s}) {
+                               u"0A:0B:0C:0D:0E:0G"_s, u"A:B:C:D:E:F"_s, u"0A0B0C0D0E0"_s, u"0A0B.0C0D0E0F"_s}) {
         QTest::addRow("factory-defaults %s", qPrintable(mac)) << QStringList{u"factory-defaults"_s, mac} << badMac(mac);
     }
+    // Every device of a group, or every device at all, would take the command.
+    for (const auto &[mac, why] :
+         {std::pair{u"ff:ff:ff:ff:ff:ff"_s, u"it is the broadcast MAC, which every device takes"_s},
+          std::pair{u"00-00-00-00-00-00"_s, u"no device has the all-zero MAC"_s},
+          std::pair{u"01:00:5e:00:00:01"_s, groupBit}, std::pair{u"0300.0000.0001"_s, groupBit}}) {
+        QTest::addRow("factory-defaults %s", qPrintable(mac))
+            << QStringList{u"factory-defaults"_s, mac} << noSingleDevice(mac, why);
+        QTest::addRow("set-address %s", qPrintable(mac))
+            << QStringList{u"set-address"_s, mac, u"10.1.2.3"_s} << noSingleDevice(mac, why);
+    }
+    QTest::newRow("assign, a group MAC")
+        << QStringList{u"assign"_s, u"--first"_s, u"10.1.2.3"_s, goodMac, u"01:00:5E:00:00:01"_s}
+        << u"ranvo-setup: MAC 2: MAC address \"01:00:5E:00:00:01\" names no single device: "_s + groupBit;
     QTest::newRow("set-address, bad MAC")
         << QStringList{u"set-address"_s, u"0A:0B:0C:0D:0E:0F "_s, u"10.1.2.3"_s} << badMac(u"0A:0B:0C:0D:0E:0F "_s);
     for (const QString &address :
@@ -438,6 +509,10 @@ void TestCli::rejectsInput_data()
                                              << u"ranvo-setup: --format does not go with factory-defaults"_s;
     QTest::newRow("unknown format") << QStringList{u"discover"_s, u"--format"_s, u"xml"_s}
                                     << u"ranvo-setup: unknown format \"xml\": use table, csv or json"_s;
+    // Unicode case folding takes the long s for an s, and the Kelvin sign for a k.
+    QTest::newRow("format matched in ASCII case only")
+        << QStringList{u"discover"_s, u"--format"_s, u"c\u017fv"_s}
+        << u"ranvo-setup: unknown format \"c\u017fv\": use table, csv or json"_s;
     QTest::newRow("negative wait") << QStringList{u"discover"_s, u"--wait"_s, u"-1"_s}
                                    << u"ranvo-setup: --wait takes a number of milliseconds, not \"-1\""_s;
     QTest::newRow("unknown option") << QStringList{u"discover"_s, u"--all"_s}
@@ -847,9 +922,19 @@ void TestCli::refusesPlan_data()
         << QByteArray("02:00:00:00:00:05\xe2\x80\x8b,10.1.2.30\r02:00:00:00:00:01,10.1.2\xc2\xa0.31\r") << apply
         << QStringList{
                u"PLAN:1: invalid MAC address \"02:00:00:00:00:05\\u200b\": expected six hex pairs separated by "
-               u"':' or '-', like 00:0A:FF:10:02:9C"_s,
+               u"':' or '-', like 00:0A:FF:10:02:9C, three groups of four like 000A.FF10.029C, or 12 hex digits"_s,
                u"PLAN:2: invalid IP address \"10.1.2\\u00a0.31\": expected four numbers from 0 to 255 separated "
                u"by dots, like 192.168.1.20"_s};
+    // A file of anything: the first faults, then how many more lines are wrong.
+    QByteArray junk;
+    QStringList junkErrors;
+    for (int line = 1; line <= 20000; ++line) {
+        junk += "02:00:00:00:00:05\n";
+        if (line <= 20)
+            junkErrors.append(u"PLAN:%1: expected \"mac,address\", not \"02:00:00:00:00:05\""_s.arg(line));
+    }
+    QTest::newRow("20,000 bad lines") << junk << apply
+                                      << junkErrors + QStringList{u"PLAN: … and 19980 more lines are wrong"_s};
     QTest::newRow("empty plan") << QByteArray("# nothing yet\n") << apply
                                 << QStringList{u"PLAN: the plan names no device"_s};
     QTest::newRow("no such file") << QByteArray() << QStringList{u"apply"_s, u"PLAN.missing"_s}
@@ -891,6 +976,45 @@ void TestCli::refusesPlan()
     for (const QString &error : std::as_const(errors))
         expected += u"ranvo-setup: "_s + QString(error).replace(u"PLAN"_s, file.path()) + u'\n';
     QCOMPARE(result.err, expected);
+    verifyNothingSent();
+}
+
+// `-` reads the plan from standard input, as a spreadsheet's export piped in; a dry
+// run says once which columns it does not read.
+void TestCli::planFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString out = u"mac,address,datagram\n02:00:00:00:00:01,10.1.2.31,1b495020201b0200000000010a01021f\n"
+                        u"0A:0B:0C:0D:0E:0F,10.0.0.7,1b495020201b0a0b0c0d0e0f0a000007\n"_s;
+    QTest::newRow("as written by hand") << QByteArray("02:00:00:00:00:01,10.1.2.31\n0A:0B:0C:0D:0E:0F,10.0.0.7\n")
+                                        << out << QString();
+    QTest::newRow("a spreadsheet's, with notes")
+        << QByteArray("Notes;MAC Address;IP Address\r\ntop;0200.0000.0001;10.1.2.31\r\n;0a0b0c0d0e0f;10.0.0.7\r\n")
+        << out << u"standard input: only the MAC and address columns are read; the others are ignored\n"_s;
+    QTest::newRow("faults name standard input")
+        << QByteArray("02:00:00:00:00:01,10.1.2.31\nff:ff:ff:ff:ff:ff,10.0.0.7\n") << QString()
+        << u"ranvo-setup: standard input:2: MAC address \"FF:FF:FF:FF:FF:FF\" names no single device: it is the "
+           u"broadcast MAC, which every device takes\n"_s;
+}
+
+void TestCli::planFromStandardInput()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    CliProcess cli;
+    cli.start({u"apply"_s, u"-"_s, u"--dry-run"_s, u"--format"_s, u"csv"_s});
+    cli.writeInput(plan);
+    const CliResult result = cli.finish();
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.exitCode, out.isEmpty() ? 2 : 0);
     verifyNothingSent();
 }
 

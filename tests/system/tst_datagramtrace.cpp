@@ -148,10 +148,14 @@ void TestDatagramTrace::cliTraces_data()
     QTest::addColumn<QString>("loggingRules");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("traced");
+    QTest::addColumn<QString>("cardName"); // the program's card renamed to this; empty: as it is
 
-    QTest::newRow("not asked") << QString() << QStringList() << false;
-    QTest::newRow("logging rules") << u"ranvo.datagram.debug=true"_s << QStringList() << true;
-    QTest::newRow("--verbose") << QString() << QStringList{u"--verbose"_s} << true;
+    QTest::newRow("not asked") << QString() << QStringList() << false << QString();
+    QTest::newRow("logging rules") << u"ranvo.datagram.debug=true"_s << QStringList() << true << QString();
+    QTest::newRow("--verbose") << QString() << QStringList{u"--verbose"_s} << true << QString();
+    // Anyone who may rename an interface can put an escape sequence in its name.
+    QTest::newRow("--verbose, a card named with ESC")
+        << QString() << QStringList{u"--verbose"_s} << true << u"rp\u001b[31m\\x"_s;
 }
 
 void TestDatagramTrace::cliTraces()
@@ -159,6 +163,25 @@ void TestDatagramTrace::cliTraces()
     QFETCH(QString, loggingRules);
     QFETCH(QStringList, options);
     QFETCH(bool, traced);
+    QFETCH(QString, cardName);
+
+    // Only inside the harness's own namespace (initTestCase checked it).
+    const auto ip = [](const QStringList &arguments) { return QProcess::execute(u"ip"_s, arguments) == 0; };
+    const QString us = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
+    const QString original = interfaceWith(us).section(u' ', 0, 0);
+    const auto rename = [&](const QString &from, const QString &to) {
+        return ip({u"link"_s, u"set"_s, u"dev"_s, from, u"down"_s})
+               && ip({u"link"_s, u"set"_s, u"dev"_s, from, u"name"_s, to})
+               && ip({u"link"_s, u"set"_s, u"dev"_s, to, u"up"_s})
+               && ip({u"route"_s, u"replace"_s, u"default"_s, u"via"_s, qEnvironmentVariable("RANVO_DEVICE_ADDRESS"),
+                      u"dev"_s, to});
+    };
+    if (!cardName.isEmpty())
+        QVERIFY(rename(original, cardName));
+    const auto restore = qScopeGuard([&] {
+        if (!cardName.isEmpty())
+            rename(cardName, original);
+    });
 
     SimulatorProcess simulator;
     QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
@@ -183,8 +206,9 @@ void TestDatagramTrace::cliTraces()
         QCOMPARE(lines, QStringList());
         return;
     }
-    const QString us = qEnvironmentVariable("RANVO_PROGRAM_ADDRESS");
-    const QString card = interfaceWith(us);
+    // The card's name as the trace shows it, escaped.
+    const QString rawCard = interfaceWith(us);
+    const QString card = QString::fromLatin1(TraceText(rawCard.section(u' ', 0, 0))) + u' ' + rawCard.section(u' ', 1);
     const QString device = qEnvironmentVariable("RANVO_DEVICE_ADDRESS") + u":9100"_s;
     QVERIFY2(lines.contains(u"ranvo.datagram: sent 7 bytes to 255.255.255.255:9100 via %1: %2"_s.arg(
                  card, QLatin1StringView(DiscoveryHex))),

@@ -39,6 +39,17 @@ const QString DefaultsSet = u"Factory Defaults Set Successfully"_s;
 const QString DefaultsFailed =
     u"Failed to set Factory Defaults\nFactory Defaults must be set within 2 minutes of Ranvo powering up"_s;
 const QString DevCsv = u"Dev,10.1.2.3,80,02:00:00:00:00:01,false,false"_s;
+
+// One command of a script: ranvo-setup's arguments, and a plan when it is `apply`.
+struct ScriptStep
+{
+    QStringList arguments;
+    QByteArray plan;
+};
+
+// A script's commands, each run as soon as the one before has ended, as a shell
+// loop runs them; what each printed and its exit code, a line each.
+QStringList runScript(const QList<ScriptStep> &steps);
 const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02,false,false"_s;
 
 struct CliResult
@@ -64,6 +75,26 @@ CliResult runCli(const QStringList &arguments, const QString &loggingRules = {})
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+QStringList runScript(const QList<ScriptStep> &steps)
+{
+    QStringList results;
+    for (const ScriptStep &step : steps) {
+        QTemporaryFile plan;
+        QStringList arguments = step.arguments;
+        if (!step.plan.isEmpty()) {
+            if (!plan.open())
+                return {u"cannot write the plan"_s};
+            plan.write(step.plan);
+            plan.close();
+            arguments << plan.fileName() << u"--format"_s << u"csv"_s;
+        }
+        const CliResult result = runCli(arguments);
+        const QString out = result.out.trimmed().replace(u'\n', u" | "_s);
+        results.append(arguments.constFirst() + u" exit "_s + QString::number(result.exitCode) + u": "_s + out);
+    }
+    return results;
 }
 
 QStringList simulatorArguments(const QStringList &devices)
@@ -131,6 +162,8 @@ private Q_SLOTS:
     void lateCopyIsNotTheNextDevicesAcknowledgement();
     void cliLateCopyIsNotTheNextDevicesAcknowledgement_data();
     void cliLateCopyIsNotTheNextDevicesAcknowledgement();
+    void cliBackToBackRunsTakeOnlyTheirOwnAcknowledgements_data();
+    void cliBackToBackRunsTakeOnlyTheirOwnAcknowledgements();
 };
 
 void TestSharedSegment::initTestCase()
@@ -377,6 +410,65 @@ void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement()
     // Both commands went out through both cards.
     QVERIFY(simulator.waitForReceived(4));
     QCOMPARE(sendersOf(simulator, 16).size(), 4);
+}
+
+// A script runs one command after another, each a run of its own; the copy of the
+// last acknowledgement of one run, through the slower card, may come in after the
+// next run has started. The devices all answer from one sender, as devices behind
+// a bridge or an access point may appear: nothing but the time tells the copy of
+// one device's acknowledgement from another device's. Devices 2 take nothing.
+void TestSharedSegment::cliBackToBackRunsTakeOnlyTheirOwnAcknowledgements_data()
+{
+    QTest::addColumn<int>("lagMs");
+    QTest::addColumn<QList<ScriptStep>>("script");
+    QTest::addColumn<QStringList>("results");
+
+    const QString one = u"02:00:00:00:00:01"_s;
+    const QString two = u"02:00:00:00:00:02"_s;
+    const QString three = u"02:00:00:00:00:03"_s;
+    const QString changed =
+        u"IP Address has been changed successfully | This Ranvo needs to be power cycled for the change to take effect."_s;
+    const QString defaultsSet =
+        u"Factory Defaults Set Successfully | This Ranvo needs to be power cycled for the change to take effect."_s;
+
+    const QList<ScriptStep> setAddressLoop{{{u"set-address"_s, one, u"10.1.2.31"_s}, {}},
+                                           {{u"set-address"_s, two, u"10.1.2.32"_s}, {}},
+                                           {{u"set-address"_s, three, u"10.1.2.33"_s}, {}}};
+    const QStringList setAddressResults{u"set-address exit 0: "_s + changed, u"set-address exit 1: "_s,
+                                        u"set-address exit 0: "_s + changed};
+    const QList<ScriptStep> applyAfterSetAddress{
+        {{u"set-address"_s, one, u"10.1.2.31"_s}, {}},
+        {{u"apply"_s}, (two + u",10.1.2.32\n"_s + three + u",10.1.2.33\n"_s).toLatin1()}};
+    const QStringList applyResults{u"set-address exit 0: "_s + changed, u"apply exit 1: mac,address,result | "_s + two
+                                                                            + u",10.1.2.32,no acknowledgement | "_s
+                                                                            + three + u",10.1.2.33,acknowledged"_s};
+    const QList<ScriptStep> factoryDefaultsLoop{
+        {{u"factory-defaults"_s, one}, {}}, {{u"factory-defaults"_s, two}, {}}, {{u"factory-defaults"_s, three}, {}}};
+    const QStringList factoryDefaultsResults{u"factory-defaults exit 0: "_s + defaultsSet,
+                                             u"factory-defaults exit 1: "_s,
+                                             u"factory-defaults exit 0: "_s + defaultsSet};
+
+    for (int lagMs : {0, 5, 200, 900, 1200, 1800}) {
+        QTest::addRow("set-address loop, %d ms", lagMs) << lagMs << setAddressLoop << setAddressResults;
+        QTest::addRow("apply after set-address, %d ms", lagMs) << lagMs << applyAfterSetAddress << applyResults;
+        QTest::addRow("factory-defaults loop, %d ms", lagMs) << lagMs << factoryDefaultsLoop << factoryDefaultsResults;
+    }
+}
+
+void TestSharedSegment::cliBackToBackRunsTakeOnlyTheirOwnAcknowledgements()
+{
+    QFETCH(int, lagMs);
+    QFETCH(QList<ScriptStep>, script);
+    QFETCH(QStringList, results);
+
+    SimulatorProcess simulator;
+    QVERIFY2(simulator.start(simulatorArguments({u"One,10.1.2.11,80,02:00:00:00:00:01"_s,
+                                                 u"Two,10.1.2.12,80,02:00:00:00:00:02,never"_s,
+                                                 u"Three,10.1.2.13,80,02:00:00:00:00:03"_s})
+                             + laggingSecondCard(lagMs)),
+             qPrintable(simulator.errorString()));
+
+    QCOMPARE(runScript(script), results);
 }
 
 QTEST_MAIN(TestSharedSegment)

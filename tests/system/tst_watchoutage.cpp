@@ -173,6 +173,8 @@ private Q_SLOTS:
     void devicesGoAndComeBack();
     void startsWithoutNetwork();
     void provisionWaitsForTheNetwork();
+    void planWaitsForTheNetwork_data();
+    void planWaitsForTheNetwork();
     void commandsSayNoInterfaceCanSend_data();
     void commandsSayNoInterfaceCanSend();
 };
@@ -320,6 +322,64 @@ void TestWatchOutage::provisionWaitsForTheNetwork()
     QCOMPARE(exitCode, 130);
     QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{unusable, UsableAgain}));
     QCOMPARE(provision.count(u"verified,"), 1);
+}
+
+// apply and assign started before the network is there wait for it, say so once and
+// once that it is back, and then give every device its line.
+void TestWatchOutage::planWaitsForTheNetwork_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+
+    QTest::newRow("apply") << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s};
+    QTest::newRow("assign") << QStringList{u"assign"_s,
+                                           u"--first"_s,
+                                           u"192.0.2.50"_s,
+                                           u"02:00:00:00:00:40"_s,
+                                           u"02:00:00:00:00:41"_s,
+                                           u"02:00:00:00:00:99"_s,
+                                           u"--format"_s,
+                                           u"csv"_s};
+}
+
+void TestWatchOutage::planWaitsForTheNetwork()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(SimulatorProcess::inTestNamespace());
+    const QString card = programInterface();
+    QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
+    SimulatorProcess devices;
+    QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
+    const QTemporaryDir plans;
+    QFile plan(plans.filePath(u"plan.csv"_s));
+    QVERIFY(plan.open(QIODevice::WriteOnly)
+            && plan.write("02:00:00:00:00:40,192.0.2.50\n02:00:00:00:00:41,192.0.2.51\n"
+                          "02:00:00:00:00:99,192.0.2.52\n")
+                   > 0);
+    plan.close();
+    arguments.replaceInStrings(u"PLAN"_s, plan.fileName());
+
+    CardDown down(card);
+    QCOMPARE(down.exitCode(), 0);
+    WatchProcess command;
+    command.start(arguments);
+    const QString unusable = u"ranvo-setup: the network is unusable, waiting: no network interface can send the "
+                             u"broadcast (none is up with an IPv4 address)"_s;
+    QVERIFY(command.waitForError(unusable, BackTimeoutMs));
+    down.bringUp();
+    int exitCode = -1;
+    QString errors;
+    QVERIFY(command.finish(&exitCode, &errors));
+
+    QCOMPARE(command.output(), u"mac,address,result\n"
+                               u"02:00:00:00:00:40,192.0.2.50,acknowledged\n"
+                               u"02:00:00:00:00:41,192.0.2.51,acknowledged\n"
+                               u"02:00:00:00:00:99,192.0.2.52,no acknowledgement\n"_s);
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(
+        errors.split(u'\n', Qt::SkipEmptyParts).mid(0, 3),
+        (QStringList{unusable, UsableAgain, u"ranvo-setup: 1 of 3 devices did not acknowledge within one second."_s}));
+    // Each device was sent its command once, after the network came back.
+    QCOMPARE(devices.received().size(), 3);
 }
 
 // Without a network a command that would broadcast says what is wrong.
