@@ -37,8 +37,8 @@ done
 # cannot install them from here.
 explain_missing() {
     cat >&2 <<MESSAGE
-$0: these Debian packages are missing, and installing them needs root ($1).
-Install them as root, then run this again:
+$0: these Debian packages are missing, and installing them needs root
+($1). Install them as root, then run this again:
   apt-get update && apt-get install --no-install-recommends ${missing[*]}
 MESSAGE
     exit 1
