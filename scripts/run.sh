@@ -49,6 +49,9 @@ command-line companion ($build/cli/ranvo-setup). Instead:
 MESSAGE
 }
 
+# Sourced (by its test), it only defines the functions.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
+
 display=true
 if ! has_display; then
     display=false

@@ -74,7 +74,7 @@ note_skipped() {
             reason=${reason//&quot;/\"}
             reason=${reason//&lt;/<}
             reason=${reason//&gt;/>}
-            reason=${reason//&amp;/&}
+            reason=${reason//&amp;/\&}
             skips[$name]=$reason
         fi
     done <"$results"
@@ -92,29 +92,34 @@ note_skipped() {
     fi
 }
 
-results=()
-status=0
-for stage in "${stages[@]}"; do
-    started=$SECONDS
-    echo "==== $stage"
-    if "stage_$stage"; then
-        results+=("$stage: passed in $((SECONDS - started)) s")
-    else
-        status=1
-        results+=("$stage: FAILED after $((SECONDS - started)) s")
-        # Without the packages or a build there is nothing further to run.
-        [[ $stage == bootstrap || $stage == format ]] && break
-    fi
-done
+main() {
+    local results=() status=0 stage started
+    for stage in "${stages[@]}"; do
+        started=$SECONDS
+        echo "==== $stage"
+        if "stage_$stage"; then
+            results+=("$stage: passed in $((SECONDS - started)) s")
+        else
+            status=1
+            results+=("$stage: FAILED after $((SECONDS - started)) s")
+            # Without the packages or a build there is nothing further to run.
+            [[ $stage == bootstrap || $stage == format ]] && break
+        fi
+    done
 
-echo "==== summary"
-printf '%s\n' "${results[@]}"
-if [[ ${#skipped[@]} -gt 0 ]]; then
-    echo "Skipped tests (${#skipped[@]}), each with its reason:"
-    printf '%s\n' "${skipped[@]}" | sort | sed 's/^/  /'
-    if [[ ${CI:-} != true && ${skipped[*]} == *'[namespace test]'* ]]; then
-        echo "Namespace tests run as root, where network namespaces can be made (not in a chroot"
-        echo "or an unprivileged container); with CI=true their skipping fails the run."
+    echo "==== summary"
+    printf '%s\n' "${results[@]}"
+    if [[ ${#skipped[@]} -gt 0 ]]; then
+        echo "Skipped tests (${#skipped[@]}), each with its reason:"
+        printf '%s\n' "${skipped[@]}" | sort | sed 's/^/  /'
+        if [[ ${CI:-} != true && ${skipped[*]} == *'[namespace test]'* ]]; then
+            echo "Namespace tests run as root, where network namespaces can be made (not in a chroot"
+            echo "or an unprivileged container); with CI=true their skipping fails the run."
+        fi
     fi
-fi
-exit "$status"
+    return "$status"
+}
+
+# Sourced (by its test), it only defines the functions.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
+main
