@@ -32,7 +32,7 @@ MESSAGE
         exit 1
     fi
     echo "$me needs root ($reason): asking sudo." >&2
-    if ! sudo -v; then
+    if ! sudo true; then
         command=$(printf '%q' "$script")
         [[ $# -gt 0 ]] && command+=$(printf ' %q' "$@")
         cat >&2 <<MESSAGE

@@ -50,7 +50,7 @@ if [[ $(id -u) -ne 0 ]]; then
     # A user whom sudo does not let in (not in the sudoers file, or no password)
     # learns what to ask an administrator for, not only sudo's refusal.
     echo "Installing needs root: asking sudo." >&2
-    sudo -v || explain_missing "sudo did not give root to $(id -un)"
+    sudo true || explain_missing "sudo did not give root to $(id -un)"
     sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}"
