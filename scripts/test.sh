@@ -102,8 +102,7 @@ main() {
         else
             status=1
             results+=("$stage: FAILED after $((SECONDS - started)) s")
-            # Without the packages or a build there is nothing further to run.
-            [[ $stage == bootstrap || $stage == format ]] && break
+            break
         fi
     done
 
