@@ -9,7 +9,7 @@
 # builds both, so that the companion can be used, says what to do instead, and
 # exits with 1 rather than start a program that cannot show itself.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build}
 
 # Whether the window can show itself: a Wayland socket or an X display, or a Qt

@@ -19,7 +19,7 @@
 #
 # Each stage is a function named stage_NAME, run in the order of `stages`.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 
