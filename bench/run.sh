@@ -29,7 +29,7 @@ if ! command -v ip >/dev/null 2>&1; then
         { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends iproute2; }
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRANVO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --target bench_burst reference_receiver rcvbuf_cap burst_sender -j"$(nproc)"
 
 "$root/scripts/netns/run-in-netns.sh" "$root/bench/burst-rounds.sh" "$build" "$@"

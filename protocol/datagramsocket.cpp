@@ -308,13 +308,21 @@ void DatagramSocket::drain()
                 m_batchedReader->describe(slot, withSender, withPath, m_arrival);
                 take(m_batchedReader->bytes(slot), m_arrival, tracing);
             }
-            if (count < BatchedReader::Slots)
+            if (count == BatchedReader::Slots)
+                continue;
+            // Qt watches the socket again only after one of its own reads. That read
+            // takes one datagram at most: one that came in since goes on, and what
+            // follows it is read many at a time again, so that a steady stream is
+            // never left to the read of one datagram per call.
+            if (!(withPath ? readWithPath(m_arrival) : readPlain(m_arrival, withSender)))
                 break;
+            take(m_buffer.constData(), m_arrival, tracing);
         }
+        postBatch();
+        return;
     }
 #endif
-    // Qt's read, until it finds the socket empty: the portable way, and on Linux the
-    // call that tells Qt to watch the socket again.
+    // Qt's read, until it finds the socket empty: the portable way.
     while (withPath ? readWithPath(m_arrival) : readPlain(m_arrival, withSender))
         take(m_buffer.constData(), m_arrival, tracing);
     postBatch();

@@ -32,6 +32,15 @@ MESSAGE
         exit 1
     fi
     echo "$me needs root ($reason): asking sudo." >&2
+    if ! sudo true; then
+        command=$(printf '%q' "$script")
+        [[ $# -gt 0 ]] && command+=$(printf ' %q' "$@")
+        cat >&2 <<MESSAGE
+sudo did not give root to $(id -un): run it again as root, for example with
+  su -c '$command'
+MESSAGE
+        exit 1
+    fi
     local preserve=() names=() name pattern
     local -a patterns
     IFS=, read -r -a patterns <<<"$keep"

@@ -36,16 +36,24 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-        cat >&2 <<MESSAGE
-$0: these Debian packages are missing, and installing them needs root (sudo is not
-installed here). Install them as root, then run this again:
+# Says which packages are missing and the command that installs them, for one who
+# cannot install them from here.
+explain_missing() {
+    cat >&2 <<MESSAGE
+$0: these Debian packages are missing, and installing them needs root
+($1). Install them as root, then run this again:
   apt-get update && apt-get install --no-install-recommends ${missing[*]}
 MESSAGE
-        exit 1
-    fi
+    exit 1
+}
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || explain_missing "sudo is not installed here"
+    # A user whom sudo does not let in (not in the sudoers file, or no password)
+    # learns what to ask an administrator for, not only sudo's refusal.
+    echo "Installing needs root: asking sudo." >&2
+    sudo true || explain_missing "sudo did not give root to $(id -un)"
     sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Ranvo Networks
 # SPDX-License-Identifier: Apache-2.0
-# Checks that every *.cpp and *.h under version control is laid out as .clang-format
-# says, and lists the files that are not. Versions of clang-format lay some lines out
+# Checks that every *.cpp and *.h of the sources is laid out as .clang-format says,
+# and lists the files that are not: those under version control, and new ones not
+# yet added to it (what .gitignore leaves out, such as build folders, is not looked
+# at). Versions of clang-format lay some lines out
 # differently, so the check needs the one of Debian 12 (clang-format 14, installed by
 # scripts/bootstrap.sh test); CLANG_FORMAT names another binary.
 #
 # To lay out every file as the check wants it:
-#   git ls-files '*.cpp' '*.h' | xargs clang-format -i
+#   git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,10 +27,12 @@ fi
 
 differing=()
 while IFS= read -r -d '' file; do
+    # Deleted, but not yet removed from version control.
+    [[ -f $file ]] || continue
     if ! "$clang_format" --style=file "$file" | cmp -s - "$file"; then
         differing+=("$file")
     fi
-done < <(git ls-files -z '*.cpp' '*.h')
+done < <(git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h')
 
 if [[ ${#differing[@]} -gt 0 ]]; then
     echo "Not laid out as .clang-format says (${#differing[@]} files):" >&2

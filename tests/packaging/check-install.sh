@@ -41,7 +41,7 @@ icon_sizes=(16 24 32 48 64 128 256)
 package=$(sed -nE 's/^set\(CPACK_PACKAGE_NAME "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
 version=$(sed -nE 's/^set\(CPACK_PACKAGE_VERSION "(.*)"\)$/\1/p' "$build/CPackConfig.cmake")
 [[ -n $package && -n $version ]] || { echo "FAIL: no package name or version in $build/CPackConfig.cmake" >&2; exit 1; }
-# Manual pages and the changelog need help2man at build time; without them there is
+# Manual pages and the changelog need gzip at build time; without them there is
 # no Debian package to check either.
 documented=false
 [[ -s $build/packaging/man/ranvo-setup.1.gz ]] && documented=true
@@ -198,7 +198,7 @@ done
 if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
     echo "dpkg-deb or dpkg-shlibdeps not found: the Debian package is not checked"
 elif ! $documented; then
-    echo "this build has no manual pages (help2man was not found): the Debian package is not checked"
+    echo "this build has no manual pages (gzip was not found): the Debian package is not checked"
 else
     stage=$scratch/stage
     # Stripped, as cpack's own install step strips them.

@@ -154,7 +154,8 @@ void TestDatagramEndpoint::deliversEachDatagramInOrder()
     QCOMPARE(endpoint.statistics().queued, 0);
 #if defined(Q_OS_LINUX)
     // Linux reads many at a time, unless told not to. The portable read that tells Qt
-    // to watch the socket again may find one that came in just then.
+    // to watch the socket again may find one that came in just then, but only one,
+    // even where the receive thread loses the processor between the two reads.
     const quint64 batched = endpoint.statistics().readInBatches;
     if (portableRead)
         QCOMPARE(batched, quint64(0));
