@@ -13,6 +13,7 @@
 
 #include "cli/outputtext.h"
 #include "cli/setupplan.h"
+#include "protocol/addressmarks.h"
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
@@ -64,14 +65,6 @@ bool isControl(QChar c)
     return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
 }
 
-quint64 macKey(const MacAddress &mac)
-{
-    quint64 key = 0;
-    for (const quint8 byte : mac)
-        key = (key << 8) | byte;
-    return key;
-}
-
 // What holds for any plan, whichever way it was made. Every message starts with
 // one of the prefixes.
 void checkPlan(const SetupPlan &plan, const QStringList &prefixes)
@@ -88,9 +81,9 @@ void checkPlan(const SetupPlan &plan, const QStringList &prefixes)
     for (const PlanEntry &entry : plan.entries) {
         check(IsAssignableAddress(entry.address));
         check(!ownNetworks().isOwnAddress(entry.address));
-        check(!macs.contains(macKey(entry.mac)));
+        check(!macs.contains(PackedMac(entry.mac)));
         check(!addresses.contains(PackedAddress(entry.address)));
-        macs.insert(macKey(entry.mac));
+        macs.insert(PackedMac(entry.mac));
         addresses.insert(PackedAddress(entry.address));
     }
 }
