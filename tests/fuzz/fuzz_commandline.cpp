@@ -15,6 +15,8 @@
 #include "cli/userinput.h"
 #include "protocol/devicerow.h"
 
+#include "fuzzcheck.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
@@ -30,12 +32,6 @@ using namespace Ranvo::Cli;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // The ranges the companion reads numbers in: seconds to wait or watch, rounds.
 constexpr std::pair<qint64, qint64> Ranges[]{{1, 3600}, {1, 1000}, {0, 60}, {-5, 5}};
@@ -68,10 +64,8 @@ void checkValue(const QString &text)
         check(ParseMac(MacText(*mac)) == mac);
     [[maybe_unused]] const std::optional<ListingFormat> format = ParseListingFormat(text);
     // The messages that quote what was typed hold no control character of it.
-    for (const QString &message : {InvalidMacMessage(text), InvalidAddressMessage(text)}) {
-        for (const QChar c : message)
-            check(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F));
-    }
+    for (const QString &message : {InvalidMacMessage(text), InvalidAddressMessage(text)})
+        check(printable(message));
 }
 
 } // namespace

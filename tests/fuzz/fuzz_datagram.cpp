@@ -18,6 +18,8 @@
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
 
+#include "fuzzcheck.h"
+
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QString>
@@ -38,12 +40,6 @@ constexpr Ipv4Octets Loopback{127, 0, 0, 1};
 LocalNetworks ownNetworks()
 {
     return LocalNetworks({{PackedAddress(OwnAddress), 0xFF000000, false}, {PackedAddress(Loopback), 0xFF000000, true}});
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
 }
 
 // "192.168.1.20:80" must read back as the address and port it was made from.

@@ -13,6 +13,8 @@
 
 #include "cli/devicewatch.h"
 
+#include "fuzzcheck.h"
+
 #include <QHash>
 #include <QList>
 
@@ -25,12 +27,6 @@ using namespace Ranvo::Cli;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 LocalNetworks ownNetworks()
 {

@@ -11,6 +11,8 @@
 
 #include "cli/setupplan.h"
 
+#include "fuzzcheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
@@ -26,18 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString FileName = u"rack\u001b[2J.csv"_s;
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-bool printable(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F); });
-}
 
 LocalNetworks ownNetworks()
 {

@@ -11,6 +11,8 @@
 
 #include "cli/portholder.h"
 
+#include "fuzzcheck.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,12 +26,6 @@ using namespace Ranvo::Cli;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // A line as the kernel writes it for a socket bound to 0.0.0.0:PORT.
 QByteArray socketLine(quint16 port, quint64 inode)
@@ -68,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The holder's name comes from the process table; any name is shown printably.
     const QString message = PortInUseMessage(port, PortHolder{QString::fromUtf8(table.left(64)), 4242});
-    check(std::all_of(message.cbegin(), message.cend(),
-                      [](QChar c) { return c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F); }));
+    check(printable(message));
     return 0;
 }

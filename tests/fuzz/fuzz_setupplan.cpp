@@ -18,6 +18,8 @@
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
 
+#include "fuzzcheck.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -51,12 +53,6 @@ const LocalNetworks &ownNetworks()
     static const LocalNetworks networks(
         {{PackedAddress(OwnAddress), 0xFFFFFF00, false}, {PackedAddress(Loopback), 0xFF000000, true}});
     return networks;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
 }
 
 bool isControl(QChar c)
