@@ -29,8 +29,7 @@ QList<WatchEvent> DeviceWatch::hear(const DeviceAnnouncement &device, const Loca
     auto present = m_present.find(key);
     if (present != m_present.end() && present->heardThisRound)
         return {};
-    const quint32 address = PackedAddress(device.address);
-    m_heardAt[address].append(device.mac);
+    m_heard.add(device.address, device.mac);
     if (present != m_present.end()) {
         // Judged again when the round ends, among the whole round.
         present->heardThisRound = true;
@@ -40,11 +39,14 @@ QList<WatchEvent> DeviceWatch::hear(const DeviceAnnouncement &device, const Loca
     present = m_present.insert(key, {device, m_nextSequence++, true, 0, {}});
     present->marks = marksOf(device, local);
     QList<WatchEvent> events{{WatchEvent::Kind::Appeared, device, present->marks}};
-    if (!present->marks.sharedAddress)
+    if (!present->marks.sharedAddress && !present->marks.sharedMac)
         return events;
-    // Devices heard this round that had the address to themselves share it now.
+    // Devices heard this round that had the address, or the MAC, to themselves share
+    // it now.
     const QList<Present *> sharing = inOrder([&](const Present &other) {
-        return other.heardThisRound && other.device.address == device.address && other.device.mac != device.mac;
+        return other.heardThisRound
+               && (SharesAddress(device.address, device.mac, other.device)
+                   || SharesMac(device.address, device.mac, other.device));
     });
     for (Present *other : sharing) {
         const AddressMarks marks = marksOf(other->device, local);
@@ -63,7 +65,7 @@ QList<WatchEvent> DeviceWatch::endRound(const LocalNetworks &local)
         if (marks != present->marks)
             events.append({WatchEvent::Kind::Changed, present->device, present->marks = marks});
     }
-    m_heardAt.clear();
+    m_heard.clear();
 
     QList<const Present *> going;
     for (Present &present : m_present) {
@@ -111,10 +113,7 @@ void DeviceWatch::returnFreedMemory()
 
 AddressMarks DeviceWatch::marksOf(const DeviceAnnouncement &device, const LocalNetworks &local) const
 {
-    const QList<MacAddress> macs = m_heardAt.value(PackedAddress(device.address));
-    const bool shared =
-        std::any_of(macs.begin(), macs.end(), [&device](const MacAddress &mac) { return mac != device.mac; });
-    return MarkAddress(device.address, shared, local);
+    return m_heard.marks(device.address, device.mac, local);
 }
 
 QList<DeviceWatch::Present *> DeviceWatch::inOrder(const std::function<bool(const Present &)> &wanted)

@@ -24,9 +24,9 @@
 // as the old one going and a new one appearing, which is exactly what an integrator
 // watching a rack needs to see.
 //
-// Marks are judged among the devices heard in the latest round (MarkAddress): a
+// Marks are judged among the devices heard in the latest round (DeviceSightings): a
 // device that has only not yet missed enough rounds to be gone shares nobody's
-// address. A device whose marks change is reported again, so every device of a
+// address or MAC. A device whose marks change is reported again, so every device of a
 // clash ends up marked, however the answers were ordered.
 namespace Ranvo::Cli {
 
@@ -58,7 +58,7 @@ public:
     }
 
     // An announcement heard in the current round: the event when it is new, then
-    // the devices heard in this round whose address it now shares.
+    // the devices heard in this round whose address or MAC it now shares.
     QList<WatchEvent> hear(const DeviceAnnouncement &device, const LocalNetworks &local);
 
     // Closes the current round: the devices heard in it whose marks changed, judged
@@ -83,8 +83,8 @@ private:
     void releaseUnusedCapacity();
     void returnFreedMemory();
 
-    QHash<QByteArray, Present> m_present;        // by the announcement's bytes
-    QHash<quint32, QList<MacAddress>> m_heardAt; // MACs heard in the current round, by address
+    QHash<QByteArray, Present> m_present; // by the announcement's bytes
+    DeviceSightings m_heard;              // the devices heard in the current round
     quint64 m_nextSequence = 0;
     int m_goneAfterMissedRounds = DefaultGoneAfterMissedRounds;
     bool m_trimPending = false;

@@ -96,7 +96,7 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
             return {};
         const AddressMarks marks = addressMarks(row);
         QIcon icon;
-        if (marks & (AddressMark::SharedWithDevice | AddressMark::OwnAddress))
+        if (marks & (AddressMark::SharedWithDevice | AddressMark::OwnAddress | AddressMark::SharedMac))
             icon = m_conflictIcon;
         else if (marks & AddressMark::Unreachable)
             icon = m_unreachableIcon;
@@ -143,8 +143,14 @@ Qt::ItemFlags DeviceGridModel::flags(const QModelIndex &index) const
 void DeviceGridModel::setRowCount(int rows)
 {
     rows = std::max(rows, 0);
+    if (rows == 0) {
+        // Every row goes, as on Clear: nothing is left to count.
+        m_sightings.clear();
+        m_recountDue = false;
+    }
     for (int row = rows; row < this->rows(); ++row) {
-        unlistAddress(row);
+        if (m_rows[row].listed && rows > 0)
+            unlistRow(row);
         dropTexts(row);
     }
     // Rows the views know of go at once; new rows wait for the next batch.
@@ -279,17 +285,14 @@ void DeviceGridModel::setText(int row, Column column, const QString &text)
 {
     if (row < 0 || row >= rows())
         return;
-    // A row's MAC decides whom it shares its address with.
-    const bool listed = column == LocationColumn || column == MacColumn;
-    if (listed)
-        unlistAddress(row);
     // The row's texts are copied out first: writing them back may move m_texts.
     std::array<QString, ColumnCount> texts{this->text(row, NameColumn), this->text(row, LocationColumn),
                                            this->text(row, MacColumn)};
     texts[std::size_t(column)] = text;
     writeRow(row, {texts[NameColumn], texts[LocationColumn], texts[MacColumn]});
-    if (listed)
-        listAddress(row);
+    // The address and the MAC decide whom the row shares them with.
+    if (column == LocationColumn || column == MacColumn)
+        listRow(row, AddressFromLocation(texts[LocationColumn]), MacFromText(texts[MacColumn]));
     if (row < m_publishedRows) {
         const QModelIndex changed = index(row, column);
         Q_EMIT dataChanged(changed, changed);
@@ -300,16 +303,27 @@ void DeviceGridModel::setRow(int row, const DeviceRow &device)
 {
     if (row < 0 || row >= rows())
         return;
-    unlistAddress(row);
     writeRow(row, {device.name, device.location, device.mac});
-    listAddress(row);
+    listRow(row, AddressFromLocation(device.location), MacFromText(device.mac));
+    if (row < m_publishedRows)
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void DeviceGridModel::setRow(int row, const DeviceAnnouncement &device)
+{
+    if (row < 0 || row >= rows())
+        return;
+    const DeviceRow texts = DeviceRowFromAnnouncement(device);
+    writeRow(row, {texts.name, texts.location, texts.mac});
+    // Counted as announced: the texts say the same, and need not be read back.
+    listRow(row, device.address, device.mac);
     if (row < m_publishedRows)
         Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 void DeviceGridModel::clearRow(int row)
 {
-    setRow(row, {});
+    setRow(row, DeviceRow{});
 }
 
 QString DeviceGridModel::tabSeparated(int first, int last, bool withHeader) const
@@ -340,17 +354,20 @@ void DeviceGridModel::setMarkIcons(const QIcon &conflict, const QIcon &unreachab
 
 DeviceGridModel::AddressMarks DeviceGridModel::addressMarks(int row) const
 {
-    const std::optional<Ipv4Octets> address = rowAddress(row);
-    if (!address)
+    if (row < 0 || row >= rows() || !m_rows[row].listed)
         return {};
-    // The rule is the companion's too (MarkAddress); until this computer's networks
-    // are known, only the devices' own addresses can be judged.
-    const bool shared = sharesAddress(PackedAddress(*address));
+    recount();
+    const RowTexts &listed = m_rows[row];
+    // The rules are the companion's (DeviceSightings, MarkAddress); until this
+    // computer's networks are known, only what the devices announce can be judged.
+    const bool shared = m_sightings.sharedAddress(listed.address);
     AddressMarks marks;
     if (shared)
         marks |= AddressMark::SharedWithDevice;
+    if (m_sightings.sharedMac(listed.mac))
+        marks |= AddressMark::SharedMac;
     if (m_localNetworks) {
-        const Ranvo::AddressMarks judged = MarkAddress(*address, shared, *m_localNetworks);
+        const Ranvo::AddressMarks judged = MarkAddress(listed.address, shared, *m_localNetworks);
         if (judged.ownAddress)
             marks |= AddressMark::OwnAddress;
         if (!judged.reachable)
@@ -366,31 +383,35 @@ QStringList DeviceGridModel::addressNotes(int row) const
     if (marks & AddressMark::OwnAddress)
         notes << OwnAddressNote();
     if (marks & AddressMark::SharedWithDevice) {
-        const std::optional<Ipv4Octets> address = rowAddress(row);
-        const quint64 ownMac = rowMac(row);
-        const int others = m_macsAt.value(PackedAddress(*address)) - 1;
-        if (others > MaxNamedSharers) {
-            notes << SharedAddressNote(others);
+        // Only read when asked for, so the list is searched here rather than every
+        // row being tracked by name. Each other device is named once, by its first
+        // row, however often it answered; the row's own device is none of them.
+        const RowTexts &own = m_rows[row];
+        QSet<quint64> seen;
+        QList<int> named;
+        for (int other = 0; other < rows(); ++other) {
+            const RowTexts &listed = m_rows[other];
+            if (!listed.listed || listed.address != own.address || listed.mac == own.mac)
+                continue;
+            const qsizetype before = seen.size();
+            seen.insert(PackedMac(listed.mac));
+            if (seen.size() > before)
+                named.append(other);
+        }
+        if (named.size() > MaxNamedSharers) {
+            notes << SharedAddressNote(int(named.size()));
         } else {
-            // Only read when asked for, so the list is searched here rather than
-            // every row being tracked by name. Each other device is named once,
-            // however often it answered; the row's own device is none of them.
-            QSet<quint64> named;
-            for (int other = 0; other < rows() && named.size() < others; ++other) {
-                if (other == row || rowAddress(other) != address)
-                    continue;
-                const quint64 mac = rowMac(other);
-                if (mac == ownMac || named.contains(mac))
-                    continue;
-                named.insert(mac);
+            for (const int other : std::as_const(named)) {
                 const QString name = text(other, NameColumn);
                 const QString macText = text(other, MacColumn);
                 notes << SharedAddressNote(name.isEmpty() ? macText : u"%1 (%2)"_s.arg(name, macText));
             }
         }
     }
+    if (marks & AddressMark::SharedMac)
+        notes << SharedMacNote();
     if (marks & AddressMark::Unreachable) {
-        if (m_localNetworks && m_localNetworks->isNetworkOrBroadcast(*rowAddress(row)))
+        if (m_localNetworks && m_localNetworks->isNetworkOrBroadcast(m_rows[row].address))
             notes << NetworkOrBroadcastNote();
         else
             notes << UnreachableNote()
@@ -401,106 +422,61 @@ QStringList DeviceGridModel::addressNotes(int row) const
     return notes;
 }
 
-std::optional<Ipv4Octets> DeviceGridModel::rowAddress(int row) const
+void DeviceGridModel::listRow(int row, const std::optional<Ipv4Octets> &address, const MacAddress &mac)
 {
-    if (row < 0 || row >= rows())
-        return std::nullopt;
-    TextBuffer buffer;
-    return AddressFromLocation(readText(row, LocationColumn, buffer));
+    if (m_rows[row].listed)
+        unlistRow(row);
+    RowTexts &listed = m_rows[row];
+    listed.listed = address.has_value();
+    listed.address = address.value_or(Ipv4Octets{});
+    listed.mac = mac;
+    // Rows left to be counted again are counted with the rest.
+    if (!listed.listed || m_recountDue)
+        return;
+    const DeviceSightings::Change change = m_sightings.add(listed.address, listed.mac, row);
+    noteSharingChanged(change.addressShared, change.addressTag);
+    noteSharingChanged(change.macShared, change.macTag);
 }
 
-quint64 DeviceGridModel::rowMac(int row) const
+void DeviceGridModel::unlistRow(int row)
 {
-    quint64 key = 0;
-    TextBuffer buffer;
-    for (const quint8 byte : MacFromText(readText(row, MacColumn, buffer)))
-        key = (key << 8) | byte;
-    return key;
+    // Which rows shared the address or the MAC with this one is not kept: every
+    // row is counted again when next asked, and every shown mark read again.
+    m_rows[row].listed = false;
+    m_recountDue = true;
+    noteAllMarksChanged();
 }
 
-bool DeviceGridModel::sharesAddress(quint32 address) const
+void DeviceGridModel::recount() const
 {
-    // Most addresses are one row's: the table of counts answers those at once.
-    return m_addressUses.value(address).rows > 1 && m_macsAt.value(address) > 1;
-}
-
-void DeviceGridModel::listAddress(int row)
-{
-    const std::optional<Ipv4Octets> address = rowAddress(row);
-    if (!address)
+    if (!std::exchange(m_recountDue, false))
         return;
-    const quint32 packed = PackedAddress(*address);
-    const AddressUseTable::Use use = m_addressUses.add(packed, row);
-    if (use.rows < 2)
-        return;
-    // The MACs are counted only at addresses of more than one row, the few a list
-    // has; the row that had the address to itself is counted now.
-    int &macs = m_macsAt[packed];
-    const bool sharedBefore = macs > 1;
-    if (use.rows == 2)
-        countDevice(packed, rowMac(use.rowXor ^ row), macs);
-    countDevice(packed, rowMac(row), macs);
-    if (!sharedBefore && macs > 1)
-        noteAddressMarksChanged(use, row);
-}
-
-void DeviceGridModel::unlistAddress(int row)
-{
-    const std::optional<Ipv4Octets> address = rowAddress(row);
-    if (!address)
-        return;
-    const quint32 packed = PackedAddress(*address);
-    const bool sharedBefore = sharesAddress(packed);
-    const AddressUseTable::Use use = m_addressUses.remove(packed, row);
-    if (use.rows == 0)
-        return;
-    const auto macs = m_macsAt.find(packed);
-    if (macs != m_macsAt.end()) {
-        uncountDevice(packed, rowMac(row), *macs);
-        // Back to one row: the address is no longer counted by MAC at all.
-        if (use.rows == 1) {
-            uncountDevice(packed, rowMac(use.rowXor), *macs);
-            m_macsAt.erase(macs);
-        }
-        // The last shared address gone, as after Clear: so is the room they took.
-        if (m_macsAt.isEmpty()) {
-            m_macsAt = {};
-            m_deviceRowsAt = {};
-        }
+    m_sightings.clear();
+    for (int row = 0; row < rows(); ++row) {
+        if (m_rows[row].listed)
+            m_sightings.add(m_rows[row].address, m_rows[row].mac, row);
     }
-    if (sharedBefore && !sharesAddress(packed))
-        noteAddressMarksChanged(use, -1);
 }
 
-void DeviceGridModel::countDevice(quint32 address, quint64 mac, int &macs)
+void DeviceGridModel::noteSharingChanged(bool becameShared, int rowBefore)
 {
-    if (m_deviceRowsAt[{address, mac}]++ == 0)
-        ++macs;
-}
-
-void DeviceGridModel::uncountDevice(quint32 address, quint64 mac, int &macs)
-{
-    const auto counted = m_deviceRowsAt.find({address, mac});
-    Q_ASSERT(counted != m_deviceRowsAt.end());
-    if (counted == m_deviceRowsAt.end() || --*counted > 0)
+    // The rows of an address, or of a MAC, change together. With one row before the
+    // new one, that row is known; with more, every published row is read again,
+    // which happens at most once for each address and each MAC.
+    if (!becameShared)
         return;
-    m_deviceRowsAt.erase(counted);
-    --macs;
+    if (rowBefore >= 0)
+        noteMarksChanged(rowBefore);
+    else
+        noteAllMarksChanged();
 }
 
-void DeviceGridModel::noteAddressMarksChanged(const AddressUseTable::Use &use, int changedRow)
+void DeviceGridModel::noteAllMarksChanged()
 {
-    // The rows of an address all change together. With two of them left the other
-    // one is known; with more, every published row is read again, which happens
-    // at most once for each address as a device joins or leaves it.
-    if (use.rows == 1) {
-        noteMarksChanged(use.rowXor);
-    } else if (use.rows == 2 && changedRow >= 0) {
-        noteMarksChanged(use.rowXor ^ changedRow);
-    } else if (m_publishedRows > 0) {
-        noteMarksChanged(0);
-        noteMarksChanged(m_publishedRows - 1);
-    }
+    if (m_publishedRows == 0)
+        return;
+    noteMarksChanged(0);
+    noteMarksChanged(m_publishedRows - 1);
 }
 
 void DeviceGridModel::noteMarksChanged(int row)

@@ -3,13 +3,12 @@
 
 #pragma once
 
-#include "addressusetable.h"
+#include "protocol/addressmarks.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QTimer>
@@ -32,9 +31,10 @@
 //
 // An address cell carries a mark, an icon with words in its tooltip and accessible
 // description, when the address is also another listed device's or this computer's,
-// or when no device there can be reached from this computer. The rule and its words
-// are the companion's (addressmarks.h). Marks are read from the texts: what is
-// written into the grid is all they know.
+// when the row's MAC is listed at another address too, or when no device there can
+// be reached from this computer. The rules and their words are the companion's
+// (addressmarks.h). A row's address and MAC are counted as the row is written: as
+// the announcement gave them, or read from the texts written.
 class DeviceGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +46,7 @@ public:
         SharedWithDevice = 0x1, // another device (another MAC) listed with the same address
         OwnAddress = 0x2,       // one of this computer's addresses
         Unreachable = 0x4,      // in none of this computer's networks
+        SharedMac = 0x8,        // the row's MAC listed with another address too
     };
     Q_DECLARE_FLAGS(AddressMarks, AddressMark)
 
@@ -69,6 +70,8 @@ public:
     QString text(int row, Column column) const;
     void setText(int row, Column column, const QString &text);
     void setRow(int row, const Ranvo::DeviceRow &device);
+    // The row's texts as DeviceRowFromAnnouncement writes them.
+    void setRow(int row, const Ranvo::DeviceAnnouncement &device);
     void clearRow(int row);
 
     // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
@@ -94,11 +97,15 @@ private:
     // Where a row's texts are in m_texts: one after the other from the byte `start`,
     // each character one Latin-1 byte, or where one of them needs more, two bytes
     // of UTF-16 (`wide`).
+    // With them, the address and MAC the row is counted with, if it has an address.
     struct RowTexts
     {
         qsizetype start = 0;
         std::array<int, ColumnCount> lengths{}; // in characters
         bool wide = false;
+        bool listed = false; // the row has an address, and is counted with it
+        Ranvo::Ipv4Octets address{};
+        Ranvo::MacAddress mac{};
     };
     // A text short enough for the stack; longer ones still fit, on the heap.
     using TextBuffer = QVarLengthArray<char16_t, 64>;
@@ -112,13 +119,14 @@ private:
     // Once most of m_texts is no longer used, copies what is into a new block.
     void compactTexts();
 
-    std::optional<Ranvo::Ipv4Octets> rowAddress(int row) const;
-    quint64 rowMac(int row) const; // the MAC column's six bytes
-    // Two devices (two MACs) list the address.
-    bool sharesAddress(quint32 address) const;
-    void listAddress(int row);
-    void unlistAddress(int row);
-    void noteAddressMarksChanged(const AddressUseTable::Use &use, int changedRow);
+    // Counts the row with this address and MAC, or as having no address. A row that
+    // was counted before leaves the counts to be made again.
+    void listRow(int row, const std::optional<Ranvo::Ipv4Octets> &address, const Ranvo::MacAddress &mac);
+    void unlistRow(int row);
+    // Counts every listed row again, if rows were unlisted since.
+    void recount() const;
+    void noteSharingChanged(bool becameShared, int rowBefore);
+    void noteAllMarksChanged();
     void noteMarksChanged(int row);
     QString toolTip(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
@@ -136,25 +144,11 @@ private:
     QTimer m_publishTimer;
     std::array<QString, ColumnCount> m_headers;
 
-    // A device at an address: the packed address and the MAC column's six bytes.
-    struct DeviceAt
-    {
-        quint32 address = 0;
-        quint64 mac = 0;
-        friend bool operator==(const DeviceAt &, const DeviceAt &) = default;
-        friend size_t qHash(const DeviceAt &key, size_t seed) { return qHashMulti(seed, key.address, key.mac); }
-    };
-    // Counts `mac` as giving `address` once more, or once less.
-    void countDevice(quint32 address, quint64 mac, int &macs);
-    void uncountDevice(quint32 address, quint64 mac, int &macs);
-
-    AddressUseTable m_addressUses; // packed address -> rows listing it
-    // Only for the addresses listed by more than one row, the few a list has: how
-    // many MACs give each, and how many rows each of those MACs has there. Two flat
-    // tables rather than a table of MACs for each address, which would cost every
-    // shared address allocations of its own.
-    QHash<quint32, int> m_macsAt;
-    QHash<DeviceAt, int> m_deviceRowsAt;
+    // The listed rows' addresses and MACs. Rows are counted as they are written;
+    // the counts are made again from the rows only when one was unlisted, which the
+    // window does only all at once, as it clears the list.
+    mutable Ranvo::DeviceSightings m_sightings;
+    mutable bool m_recountDue = false;
     std::optional<Ranvo::LocalNetworks> m_localNetworks;
     QIcon m_conflictIcon;
     QIcon m_unreachableIcon;

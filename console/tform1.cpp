@@ -221,7 +221,7 @@ void TForm1::AddDevice(const DeviceAnnouncement &announcement)
     setDeviceButtonsEnabled(true);
     if (NextRow >= InitialRowCount)
         m_grid.setRowCount(m_grid.rows() + 1);
-    m_grid.setRow(modelRow(NextRow), DeviceRowFromAnnouncement(announcement));
+    m_grid.setRow(modelRow(NextRow), announcement);
     ++NextRow;
     // From the tenth device on the rows no longer fit and the scroll bar appears.
     if (NextRow == InitialRowCount + 1)

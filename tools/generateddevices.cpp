@@ -3,6 +3,7 @@
 
 #include "generateddevices.h"
 
+#include "protocol/addressmarks.h"
 #include "protocol/localnetworks.h"
 
 #include <algorithm>
@@ -65,10 +66,7 @@ QList<DeviceAnnouncement> RackDevices(int count, const Ipv4Octets &address, cons
 
 quint64 MacNumber(const MacAddress &mac)
 {
-    quint64 number = 0;
-    for (quint8 byte : mac)
-        number = (number << 8) | byte;
-    return number;
+    return PackedMac(mac);
 }
 
 MacAddress MacFromNumber(quint64 number)

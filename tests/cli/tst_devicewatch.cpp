@@ -29,15 +29,16 @@ DeviceAnnouncement device(quint8 macEnd, const Ipv4Octets &address = {192, 168, 
 
 // Rounds of a watch as letters: what was heard in each round, in order. The result
 // is every event, each as "+N" (appeared), "~N" (changed) or "-N" (gone) by the
-// device's MAC end, "!" after it when the event says conflict, with "|" where a
-// round ended.
+// device's MAC end, "!" after it when the event says conflict, "=" when it says the
+// MAC is heard from another address too, with "|" where a round ended.
 QString play(const QList<QList<DeviceAnnouncement>> &rounds, DeviceWatch watch = DeviceWatch(2))
 {
     const LocalNetworks local = workstation();
     QStringList log;
     const auto record = [&log](const WatchEvent &event) {
         const QString kind = event.kind == Kind::Appeared ? u"+"_s : event.kind == Kind::Changed ? u"~"_s : u"-"_s;
-        log.append(kind + QString::number(event.device.mac[5]) + (event.marks.conflict() ? u"!"_s : QString()));
+        log.append(kind + QString::number(event.device.mac[5]) + (event.marks.conflict() ? u"!"_s : QString())
+                   + (event.marks.sharedMac ? u"="_s : QString()));
     };
     for (const QList<DeviceAnnouncement> &round : rounds) {
         for (const DeviceAnnouncement &heard : round) {
@@ -119,6 +120,12 @@ void TestDeviceWatch::rounds_data()
         << QList<QList<DeviceAnnouncement>>{{a, b}, {a}, {a}, {a}} << u"+1 +2! ~1! | ~1 | -2! | |"_s;
     QTest::newRow("the second device of a clash arriving a round later")
         << QList<QList<DeviceAnnouncement>>{{a}, {a, b}, {b, a}} << u"+1 | +2! ~1! | |"_s;
+    // Two devices answer to one MAC: both marked, and the mark goes with the round
+    // that no longer hears the second.
+    QTest::newRow("one MAC from two addresses in a round")
+        << QList<QList<DeviceAnnouncement>>{{a, aMoved}, {aMoved}} << u"+1 +1= ~1= | ~1 |"_s;
+    QTest::newRow("one MAC from two addresses, the second a round later")
+        << QList<QList<DeviceAnnouncement>>{{a}, {a, a22}} << u"+1 | +1= ~1= |"_s;
 }
 
 void TestDeviceWatch::rounds()

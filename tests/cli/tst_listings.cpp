@@ -46,6 +46,7 @@ class TestListings : public QObject
 private Q_SLOTS:
     void discoverTable_data();
     void discoverTable();
+    void discoverMarksAMacFromTwoAddresses();
     void discoverCsv();
     void discoverJson();
     void eventTime_data();
@@ -84,6 +85,21 @@ void TestListings::discoverTable()
     QFETCH(QList<AddressMarks>, marks);
     QFETCH(QString, table);
     QCOMPARE(QString::fromUtf8(Listing(ListingFormat::Table, devices, marks)), table);
+}
+
+// Marked by the rule the window marks by, and said in the notes.
+void TestListings::discoverMarksAMacFromTwoAddresses()
+{
+    DeviceAnnouncement moved = Plain;
+    moved.address = {192, 0, 2, 79};
+    const QList<DeviceAnnouncement> devices{Plain, Lab, moved};
+    const LocalNetworks local({{PackedAddress({192, 0, 2, 1}), PackedAddress({255, 255, 255, 0}), false}});
+    QCOMPARE(
+        QString::fromUtf8(Listing(ListingFormat::Table, devices, MarkDevices(devices, local))),
+        u"Name         IP Address      Mac Address        Notes\n"
+        u"RV-7         192.0.2.78:443  02:00:00:00:00:02  two devices answer with this MAC: a command reaches both\n"
+        u"Lab, \"East\"  10.1.2.3:8080   0A:0B:0C:0D:0E:0F  Not in this computer's networks\n"
+        u"RV-7         192.0.2.79:443  02:00:00:00:00:02  two devices answer with this MAC: a command reaches both\n"_s);
 }
 
 void TestListings::discoverCsv()

@@ -7,11 +7,18 @@
 // no window: the same functions the window calls, with the rules it relies on
 // checked after each step, down to what the list hands its views: tooltips that
 // show the texts as written, and address marks that agree with the list.
+//
+// Each input starts from an empty list, so that an input that fails does so again
+// on its own. An input longer than an announcement is first cut into announcements,
+// each listed in turn, so that one input can hold devices that share an address or a
+// MAC; then the whole input is taken as one datagram.
 
 #include "console/devicegridmodel.h"
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
+
+#include "fuzzcheck.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -26,10 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows are appended as the window appends them; the list is emptied now and then so
-// that a long run does not measure its own memory.
-constexpr int MaxRows = 256;
-
 // This computer, as the list is told of it: 10.1.2.3 in 10.0.0.0/8, and loopback.
 constexpr Ipv4Octets OwnAddress{10, 1, 2, 3};
 constexpr Ipv4Octets Loopback{127, 0, 0, 1};
@@ -37,12 +40,6 @@ constexpr Ipv4Octets Loopback{127, 0, 0, 1};
 LocalNetworks ownNetworks()
 {
     return LocalNetworks({{PackedAddress(OwnAddress), 0xFF000000, false}, {PackedAddress(Loopback), 0xFF000000, true}});
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
 }
 
 // "192.168.1.20:80" must read back as the address and port it was made from.
@@ -104,18 +101,26 @@ void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncemen
     }
 
     // Shared is another device, another MAC, at the same address: a device heard
-    // twice shares nothing with itself.
+    // twice shares nothing with itself. Its MAC is shared when it is heard from
+    // another address too.
     int sameAddress = 0;
     bool anotherMac = false;
+    bool anotherAddress = false;
     for (int other = 0; other < grid.rows(); ++other) {
-        if (AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn)) != announcement.address)
+        const std::optional<Ipv4Octets> address =
+            AddressFromLocation(grid.text(other, DeviceGridModel::LocationColumn));
+        const MacAddress mac = MacFromText(grid.text(other, DeviceGridModel::MacColumn));
+        check(address.has_value());
+        anotherAddress = anotherAddress || (mac == announcement.mac && address != announcement.address);
+        if (address != announcement.address)
             continue;
         ++sameAddress;
-        anotherMac = anotherMac || MacFromText(grid.text(other, DeviceGridModel::MacColumn)) != announcement.mac;
+        anotherMac = anotherMac || mac != announcement.mac;
     }
     const DeviceGridModel::AddressMarks marks = grid.addressMarks(row);
     check(sameAddress >= 1);
     check(marks.testFlag(DeviceGridModel::AddressMark::SharedWithDevice) == anotherMac);
+    check(marks.testFlag(DeviceGridModel::AddressMark::SharedMac) == anotherAddress);
     check(marks.testFlag(DeviceGridModel::AddressMark::OwnAddress)
           == (announcement.address == OwnAddress || announcement.address == Loopback));
     // 10.0.0.0/8 is this computer's network; its network and broadcast addresses are
@@ -142,11 +147,9 @@ void listAnnouncement(DeviceGridModel &grid, const DeviceAnnouncement &announcem
 
     // Appended as the window appends a device; the views hear of it in the next
     // batch, here at once.
-    if (grid.rows() >= MaxRows)
-        grid.setRowCount(0);
     const int last = grid.rows();
     grid.setRowCount(last + 1);
-    grid.setRow(last, row);
+    grid.setRow(last, announcement);
     check(grid.rows() == last + 1);
     check(grid.text(last, DeviceGridModel::NameColumn) == row.name);
     check(grid.text(last, DeviceGridModel::LocationColumn) == row.location);
@@ -172,10 +175,21 @@ QCoreApplication &application()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     [[maybe_unused]] static QCoreApplication &app = application();
-    static DeviceGridModel grid;
-    static const bool networksSet = (grid.setLocalNetworks(ownNetworks()), true);
-    check(networksSet);
+    DeviceGridModel grid;
+    grid.setLocalNetworks(ownNetworks());
     const QByteArrayView datagram(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (datagram.size() > AnnouncementSize) {
+        QList<DeviceAnnouncement> listed;
+        for (qsizetype start = 0; start + AnnouncementSize <= datagram.size(); start += AnnouncementSize) {
+            const QByteArrayView slice = datagram.sliced(start, AnnouncementSize);
+            listed.append(*ParseAnnouncement(slice));
+            listAnnouncement(grid, listed.constLast(), slice);
+        }
+        // A row's marks change as later rows share its address or MAC.
+        for (int row = 0; row < listed.size(); ++row)
+            checkRowRoles(grid, row, listed[row]);
+    }
 
     // In the window's order: an announcement is tried first, then an acknowledgement.
     const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram);

@@ -13,6 +13,8 @@
 
 #include "cli/outputtext.h"
 
+#include "fuzzcheck.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -26,12 +28,6 @@ using namespace Ranvo::Cli;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 bool isControl(char16_t u)
 {

@@ -13,9 +13,12 @@
 
 #include "cli/outputtext.h"
 #include "cli/setupplan.h"
+#include "protocol/addressmarks.h"
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
+
+#include "fuzzcheck.h"
 
 #include <QSet>
 #include <QString>
@@ -52,24 +55,10 @@ const LocalNetworks &ownNetworks()
     return networks;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 bool isControl(QChar c)
 {
     const char16_t u = c.unicode();
     return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
-}
-
-quint64 macKey(const MacAddress &mac)
-{
-    quint64 key = 0;
-    for (const quint8 byte : mac)
-        key = (key << 8) | byte;
-    return key;
 }
 
 // What holds for any plan, whichever way it was made. Every message starts with
@@ -89,9 +78,9 @@ void checkPlan(const SetupPlan &plan, const QStringList &prefixes)
         check(IsAssignableAddress(entry.address));
         check(DeviceMacRefusal(entry.mac) == MacRefusal::None);
         check(!ownNetworks().isOwnAddress(entry.address));
-        check(!macs.contains(macKey(entry.mac)));
+        check(!macs.contains(PackedMac(entry.mac)));
         check(!addresses.contains(PackedAddress(entry.address)));
-        macs.insert(macKey(entry.mac));
+        macs.insert(PackedMac(entry.mac));
         addresses.insert(PackedAddress(entry.address));
     }
 }

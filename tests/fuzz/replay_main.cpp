@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // Runs every file of the given corpus folders (or single files) through the fuzz
-// target once, so that each build with any compiler replays the seeds and every
-// input a fuzzing run once found to crash and that was then added to the corpus.
+// target, so that each build with any compiler replays the seeds and every input a
+// fuzzing run once found to crash and that was then added to the corpus. Each input
+// runs several times in a row: a target that keeps something from one run to the
+// next (a cache, a static) shows it here, not only in a long fuzzing run.
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 namespace {
 
+constexpr int RunsPerInput = 4;
+
 bool replay(const QString &path)
 {
     QFile file(path);
@@ -25,7 +29,12 @@ bool replay(const QString &path)
         return false;
     }
     const QByteArray input = file.readAll();
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()), std::size_t(input.size()));
+    for (int run = 0; run < RunsPerInput; ++run) {
+        // A fresh copy each time, as the fuzzer hands each input over: a target that
+        // wrote into it would otherwise be handed its own writing.
+        const QByteArray copy(input.constData(), input.size());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(copy.constData()), std::size_t(copy.size()));
+    }
     return true;
 }
 
@@ -59,6 +68,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no corpus files found\n");
         return 1;
     }
-    std::printf("replayed %d inputs\n", replayed);
+    std::printf("replayed %d inputs, %d times each\n", replayed, RunsPerInput);
     return 0;
 }

@@ -19,6 +19,7 @@ namespace {
 const QString unreachableNote = u"Not in this computer's networks: its web page cannot be opened from here until it "
                                 u"has an address in one of them; Set IP Address reaches it anyway"_s;
 const QString ownNote = u"Address also used by this computer"_s;
+const QString sharedMacNote = u"two devices answer with this MAC: a command reaches both"_s;
 
 // This computer: 192.0.2.1 in 192.0.2.0/24, and loopback.
 LocalNetworks thisComputer()
@@ -68,6 +69,12 @@ struct Grid
             model.setRowCount(model.rows() + 1);
         model.setRow(next++, row);
     }
+    void add(const DeviceAnnouncement &announcement)
+    {
+        if (next >= model.rows())
+            model.setRowCount(model.rows() + 1);
+        model.setRow(next++, announcement);
+    }
 
     void clear()
     {
@@ -111,6 +118,10 @@ private Q_SLOTS:
     void firstRowMarkedWhenSecondArrives();
     void marksGoWithTheirRows();
     void deviceHeardTwiceMarkedWhenAnotherArrives();
+    void announcedRowsMarkedAsWrittenOnes_data();
+    void announcedRowsMarkedAsWrittenOnes();
+    void firstRowMarkedWhenItsMacArrivesElsewhere_data();
+    void firstRowMarkedWhenItsMacArrivesElsewhere();
     void clearRemovesEveryMark();
     void copyKeepsPlainTexts();
     void textsStayWhenMostAreReplaced();
@@ -187,6 +198,14 @@ void TestDeviceGridModel::marks_data()
     QTest::newRow("this computer's broadcast address")
         << QList{device(u"Edge"_s, u"192.0.2.255:80"_s, 1)} << true << 0 << Marks(Mark::Unreachable)
         << QStringList{u"Network or broadcast address of this computer's network: no device's address"_s};
+    QTest::newRow("one MAC at two addresses")
+        << QList{device(u"Clone"_s, u"192.0.2.40:80"_s, 1), device(u"Clone"_s, u"192.0.2.41:80"_s, 1)} << true << 0
+        << Marks(Mark::SharedMac) << QStringList{sharedMacNote};
+    QTest::newRow("one MAC at two addresses, one shared, one out of reach")
+        << QList{device(u"Clone"_s, u"192.0.2.40:80"_s, 1), device(u"Other"_s, u"10.0.0.5:80"_s, 2),
+                 device(u"Clone"_s, u"10.0.0.5:80"_s, 1)}
+        << true << 2 << Marks(Mark::SharedWithDevice | Mark::SharedMac | Mark::Unreachable)
+        << QStringList{u"Address also used by Other (02:00:00:00:00:02)"_s, sharedMacNote, unreachableNote};
     QTest::newRow("an empty row between")
         << QList{device(u"A"_s, u"10.0.0.5:80"_s, 1), DeviceRow()} << true << 1 << Marks() << QStringList();
 }
@@ -214,7 +233,7 @@ void TestDeviceGridModel::marks()
     const QVariant decoration = cell.data(Qt::DecorationRole);
     QCOMPARE(decoration.isValid(), !notes.isEmpty());
     if (decoration.isValid()) {
-        const bool conflict = (marks & (Mark::SharedWithDevice | Mark::OwnAddress)).toInt() != 0;
+        const bool conflict = (marks & (Mark::SharedWithDevice | Mark::OwnAddress | Mark::SharedMac)).toInt() != 0;
         QCOMPARE(decoration.value<QIcon>().cacheKey(),
                  (conflict ? grid.conflictIcon : grid.unreachableIcon).cacheKey());
     }
@@ -306,6 +325,102 @@ void TestDeviceGridModel::deviceHeardTwiceMarkedWhenAnotherArrives()
     grid.model.setText(1, DeviceGridModel::MacColumn, u"02:00:00:00:00:07"_s);
     QCOMPARE(grid.model.addressMarks(0), Marks(Mark::SharedWithDevice));
     QCOMPARE(grid.model.addressMarks(1), Marks(Mark::SharedWithDevice));
+}
+
+// The window writes a row from the announcement itself, counting its address and MAC
+// as announced: the texts, the marks and their words are those of a row written from
+// its texts.
+void TestDeviceGridModel::announcedRowsMarkedAsWrittenOnes_data()
+{
+    QTest::addColumn<QList<DeviceAnnouncement>>("announced");
+
+    const auto announcement = [](const QString &name, const Ipv4Octets &address, quint8 macEnd) {
+        return DeviceAnnouncement{name, address, 80, {0x02, 0x00, 0x00, 0x00, 0x00, macEnd}};
+    };
+    QTest::newRow("a rack on one address, one of them heard twice")
+        << QList{announcement(u"A"_s, {192, 0, 2, 20}, 1), announcement(u"B"_s, {192, 0, 2, 20}, 2),
+                 announcement(u"B"_s, {192, 0, 2, 20}, 2), announcement(u"C"_s, {192, 0, 2, 21}, 3)};
+    QTest::newRow("a MAC from three addresses, this computer's among them")
+        << QList{announcement(u"A"_s, {192, 0, 2, 1}, 1), announcement(u"B"_s, {10, 0, 0, 1}, 1),
+                 announcement(u"C"_s, {192, 0, 2, 255}, 1), announcement(u"D"_s, {192, 0, 2, 30}, 4)};
+    QTest::newRow("many on one address: counted")
+        << QList{announcement(u"A"_s, {192, 0, 2, 20}, 1), announcement(u"B"_s, {192, 0, 2, 20}, 2),
+                 announcement(u"C"_s, {192, 0, 2, 20}, 3), announcement(u"D"_s, {192, 0, 2, 20}, 4),
+                 announcement(u"E"_s, {192, 0, 2, 20}, 5), announcement(QString(), {192, 0, 2, 20}, 5)};
+}
+
+void TestDeviceGridModel::announcedRowsMarkedAsWrittenOnes()
+{
+    QFETCH(QList<DeviceAnnouncement>, announced);
+
+    Grid fromAnnouncements;
+    Grid fromTexts;
+    for (Grid *grid : {&fromAnnouncements, &fromTexts})
+        grid->model.setLocalNetworks(thisComputer());
+    for (const DeviceAnnouncement &each : std::as_const(announced)) {
+        fromAnnouncements.add(each);
+        fromTexts.add(DeviceRowFromAnnouncement(each));
+    }
+    bool anyMarked = false;
+    for (int row = 0; row < fromTexts.model.rows(); ++row) {
+        for (int column = 0; column < DeviceGridModel::ColumnCount; ++column) {
+            const auto which = DeviceGridModel::Column(column);
+            QCOMPARE(fromAnnouncements.model.text(row, which), fromTexts.model.text(row, which));
+        }
+        QCOMPARE(fromAnnouncements.model.addressMarks(row), fromTexts.model.addressMarks(row));
+        QCOMPARE(fromAnnouncements.model.addressNotes(row), fromTexts.model.addressNotes(row));
+        anyMarked =
+            anyMarked || (fromTexts.model.addressMarks(row) & (Mark::SharedWithDevice | Mark::SharedMac)).toInt();
+    }
+    QVERIFY(anyMarked);
+}
+
+void TestDeviceGridModel::firstRowMarkedWhenItsMacArrivesElsewhere_data()
+{
+    QTest::addColumn<int>("devicesBefore");
+
+    QTest::newRow("second in the first nine rows") << 0;
+    QTest::newRow("second in a new row") << 9;
+}
+
+// A device heard from a second address marks the row of the first at once, and the
+// views hear of it; a row's own mark goes when the other row is written over.
+void TestDeviceGridModel::firstRowMarkedWhenItsMacArrivesElsewhere()
+{
+    QFETCH(int, devicesBefore);
+
+    Grid grid;
+    grid.model.setLocalNetworks(thisComputer());
+    for (int i = 0; i < devicesBefore; ++i)
+        grid.add(DeviceAnnouncement{u"Other"_s, {192, 0, 2, quint8(100 + i)}, 80, {0x02, 0, 0, 0, 1, quint8(i)}});
+    const DeviceAnnouncement clone{u"Clone"_s, {192, 0, 2, 40}, 80, {0x02, 0, 0, 0, 0, 0x01}};
+    grid.add(clone);
+    grid.model.publishRows();
+    const int first = grid.next - 1;
+    QVERIFY(!grid.location(first).data(Qt::DecorationRole).isValid());
+
+    QSignalSpy changed(&grid.model, &DeviceGridModel::dataChanged);
+    DeviceAnnouncement elsewhere = clone;
+    elsewhere.address = {192, 0, 2, 41};
+    grid.add(elsewhere);
+    const int second = grid.next - 1;
+    QCOMPARE(grid.model.addressMarks(first), Marks(Mark::SharedMac));
+    QCOMPARE(grid.model.addressMarks(second), Marks(Mark::SharedMac));
+    QTRY_VERIFY(markChangeCovers(changed, grid.location(first)));
+    QTRY_COMPARE(grid.model.rowCount(), grid.model.rows());
+    QCOMPARE(grid.location(second).data(Qt::DecorationRole).value<QIcon>().cacheKey(), grid.conflictIcon.cacheKey());
+    QVERIFY(grid.location(first).data(Qt::ToolTipRole).toString().contains(u"two devices answer with this MAC"_s));
+    for (int row = 0; row < grid.model.rowCount(); ++row) {
+        if (row != first && row != second)
+            QVERIFY2(!grid.location(row).data(Qt::DecorationRole).isValid(), qPrintable(QString::number(row)));
+    }
+
+    // Another MAC written over the second row: the first has its MAC to itself again.
+    changed.clear();
+    grid.model.setText(second, DeviceGridModel::MacColumn, u"02:00:00:00:00:09"_s);
+    QCOMPARE(grid.model.addressMarks(first), Marks());
+    QCOMPARE(grid.model.addressMarks(second), Marks());
+    QTRY_VERIFY(markChangeCovers(changed, grid.location(first)));
 }
 
 void TestDeviceGridModel::marksGoWithTheirRows()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
@@ -35,7 +36,9 @@ void TestAboutBox::texts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("product") << u"ProductName"_s << u"Ranvo Setup Utility"_s;
-    QTest::newRow("version") << u"Version"_s << u"Version: 0.00.0927.001"_s;
+    // The version is set once, in CMakeLists.txt, and handed to this test as it is
+    // handed to the box.
+    QTest::newRow("version") << u"Version"_s << u"Version: " RANVO_ABOUT_VERSION ""_s;
     QTest::newRow("firmware") << u"Comments"_s << u"For use with Ranvo 2.40 and above."_s;
 }
 
@@ -48,6 +51,10 @@ void TestAboutBox::texts()
     const auto *label = box.findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->text(), text);
+    // Spelt with the minor part in two digits, the patch in four, the tweak in three.
+    if (name == u"Version")
+        QVERIFY2(QRegularExpression(u"^Version: \\d+\\.\\d{2}\\.\\d{4}\\.\\d{3}$"_s).match(text).hasMatch(),
+                 qPrintable(text));
     // A device name or version never gets read as markup.
     QCOMPARE(label->textFormat(), Qt::PlainText);
 }
