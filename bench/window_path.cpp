@@ -9,8 +9,10 @@
 // would. Meant to run under callgrind, where the instructions per answer are a
 // figure no other load on the machine moves:
 //
-//   scripts/netns/run-in-netns.sh valgrind --tool=callgrind \
+//   scripts/netns/run-in-netns.sh valgrind --tool=callgrind
 //       --toggle-collect='TForm1::UDPUDPRead*' build-bench/bench/window_path 1000000
+//
+// (one command line, split here to fit).
 //
 // Prints the rows listed and the processor time the handler took. Sends nothing,
 // but creates the window, so it runs only where the benchmark runs.
