@@ -25,6 +25,10 @@ void CatchStopSignals()
 {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#if defined(SIGHUP)
+    // The terminal or the SSH session it ran in closed: as SIGTERM, not a sudden end.
+    std::signal(SIGHUP, onStopSignal);
+#endif
 }
 
 bool StopRequested()

@@ -3,15 +3,16 @@
 
 #pragma once
 
-// Ctrl+C (SIGINT) and SIGTERM as a request to stop, for a command that runs until
-// the user ends it. Standard C++ signals only, so it works wherever the program is
-// built; the handler just sets a flag that the event loop polls.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (where there is one) as a request to stop,
+// for a command that runs until the user ends it. Standard C++ signals only, so it
+// works wherever the program is built; the handler just sets a flag that the event
+// loop polls.
 namespace Ranvo::Cli {
 
 void CatchStopSignals();
 bool StopRequested();
 // The exit code a shell reports for the signal that asked to stop: 130 for SIGINT,
-// 143 for SIGTERM (128 and the signal's number); 0 while none came.
+// 143 for SIGTERM, 129 for SIGHUP (128 and the signal's number); 0 while none came.
 int StopSignalExitCode();
 
 } // namespace Ranvo::Cli
