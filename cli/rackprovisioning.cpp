@@ -21,6 +21,11 @@ quint64 macKey(const MacAddress &mac)
     return key;
 }
 
+quint32 addressKey(const Ipv4Octets &address)
+{
+    return quint32(address[0]) << 24 | quint32(address[1]) << 16 | quint32(address[2]) << 8 | address[3];
+}
+
 } // namespace
 
 RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan, int goneAfterMissedRounds)
@@ -41,7 +46,12 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
                          || present->device.address != device.address;
     if (present == m_present.end()) {
         m_present.insert(key, {device, 0, true, m_arrivals++});
+        m_byAddress[addressKey(device.address)].insert(key);
     } else {
+        if (present->device.address != device.address) {
+            m_byAddress[addressKey(present->device.address)].remove(key);
+            m_byAddress[addressKey(device.address)].insert(key);
+        }
         present->device = device;
         present->silentRounds = 0;
         present->heardThisRound = true;
@@ -80,6 +90,7 @@ void RackProvisioning::endRound(const QDateTime &time)
             continue;
         }
         const auto planned = m_planned.constFind(present.key());
+        m_byAddress[addressKey(present->device.address)].remove(present.key());
         present = m_present.erase(present);
         if (planned != m_planned.cend()) {
             DeviceProgress &progress = m_devices[std::size_t(*planned)];
@@ -119,12 +130,17 @@ void RackProvisioning::endRound(const QDateTime &time)
     }
 }
 
-bool RackProvisioning::hasCommand() const
+bool RackProvisioning::hasCommand()
 {
-    return std::any_of(m_queue.cbegin(), m_queue.cend(), [this](qsizetype index) {
-        const DeviceProgress &progress = m_devices[std::size_t(index)];
-        return progress.m_state == State::Sending && progress.m_present;
-    });
+    // Those no longer due (verified or gone since) leave the front of the queue.
+    while (!m_queue.empty()) {
+        DeviceProgress &progress = m_devices[std::size_t(m_queue.front())];
+        if (progress.m_state == State::Sending && progress.m_present)
+            return true;
+        progress.m_queued = false;
+        m_queue.pop_front();
+    }
+    return false;
 }
 
 std::optional<PlanEntry> RackProvisioning::takeCommand(const QDateTime &time)
@@ -295,9 +311,13 @@ ProvisionEvent RackProvisioning::eventOf(ProgressReport report, const DeviceProg
 // the rule that marks a shared address.
 std::optional<DeviceAnnouncement> RackProvisioning::holderOf(const PlanEntry &entry) const
 {
-    for (const Present &present : m_present) {
-        if (SharesAddress(entry.address, entry.mac, present.device))
-            return present.device;
+    const auto there = m_byAddress.constFind(addressKey(entry.address));
+    if (there == m_byAddress.cend())
+        return std::nullopt;
+    for (const quint64 key : *there) {
+        const DeviceAnnouncement &device = m_present.constFind(key)->device;
+        if (SharesAddress(entry.address, entry.mac, device))
+            return device;
     }
     return std::nullopt;
 }

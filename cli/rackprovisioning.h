@@ -71,7 +71,7 @@ public:
 
     // The next set-address to send, counted as sent; none when nothing is due.
     std::optional<PlanEntry> takeCommand(const QDateTime &time);
-    bool hasCommand() const;
+    bool hasCommand();
     // A set-address acknowledgement arrived: counted, credited to nobody.
     void acknowledged() { ++m_acknowledgements; }
 
@@ -109,9 +109,10 @@ private:
     bool isMoving(const DeviceAnnouncement &device) const;
 
     int m_goneAfter;
-    std::vector<DeviceProgress> m_devices; // in plan order
-    QHash<quint64, qsizetype> m_planned;   // by MAC
-    QHash<quint64, Present> m_present;     // every device heard that has not gone, by MAC
+    std::vector<DeviceProgress> m_devices;     // in plan order
+    QHash<quint64, qsizetype> m_planned;       // by MAC
+    QHash<quint64, Present> m_present;         // every device heard that has not gone, by MAC
+    QHash<quint32, QSet<quint64>> m_byAddress; // the MACs of m_present by the address they announce
     QSet<quint64> m_unplannedReported;
     std::deque<qsizetype> m_queue;
     QList<ProvisionEvent> m_events;
