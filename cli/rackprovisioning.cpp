@@ -113,17 +113,20 @@ void RackProvisioning::endRound(const QDateTime &time)
                 enqueue(index);
         } else if (progress.m_state == State::AddressWaiting) {
             ++waiting;
-            // Silent this round: being power-cycled, most likely.
-            if (m_present.value(macKey(progress.m_entry.mac)).silentRounds > 0)
+            // Silent for two rounds: being power-cycled, most likely.
+            if (m_present.constFind(macKey(progress.m_entry.mac))->silentRounds >= BackAfterSilentRounds)
                 cycling = true;
         }
     }
 
     // The administrator's part: one prompt for the bench, once every device heard
-    // has had all its copies and none is in the middle of a power cycle.
+    // has had all its copies, none is in the middle of a power cycle, and the count
+    // has held for a round (devices come back from a power cycle over a round or
+    // two, and a count on the way is not asked for).
+    const qsizetype waitingBefore = std::exchange(m_waiting, waiting);
     if (waiting == 0) {
         m_prompted = 0;
-    } else if (!copiesDue && !cycling && waiting != m_prompted) {
+    } else if (!copiesDue && !cycling && waiting == waitingBefore && waiting != m_prompted) {
         m_prompted = waiting;
         m_events.append(
             {ProgressReport::PowerCycle, false, time, {}, std::nullopt, std::nullopt, std::nullopt, {}, waiting});

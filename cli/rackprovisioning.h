@@ -121,6 +121,7 @@ private:
     qsizetype m_acknowledgements = 0;
     qsizetype m_commandsSent = 0;
     qsizetype m_prompted = 0; // the count of the last PowerCycle event, 0 once none waits
+    qsizetype m_waiting = 0;  // devices whose address waited at the end of the round before
 };
 
 } // namespace Ranvo::Cli

@@ -80,20 +80,27 @@ void TestProvisioning::bench_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("outputs");
 
-    const QString sixRoundsAtFactory = u"round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F"_s;
-    const QString sentThreeTimes = u"sent 1, send 1 | . | send 1 | . | send 1 | power-cycle 1"_s;
+    const QString sevenRoundsAtFactory =
+        u"round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F"_s;
+    const QString sentThreeTimes = u"sent 1, send 1 | . | send 1 | . | send 1 | . | power-cycle 1"_s;
 
     QTest::newRow("a bench powered at once: sent without waiting, a few copies, one prompt")
         << u"1 2 3"_s
         << u"round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F"
-           u" | round 1@F 2@F 3@F | round 1@P 2@P 3@P | final"_s
-        << u"sent 1, sent 2, sent 3, send 1 2 3 | . | send 1 2 3 | . | send 1 2 3 | power-cycle 3"
+           u" | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@P 2@P 3@P | final"_s
+        << u"sent 1, sent 2, sent 3, send 1 2 3 | . | send 1 2 3 | . | send 1 2 3 | . | power-cycle 3"
            u" | verified 1, verified 2, verified 3 | ."_s;
     QTest::newRow("already in place: nothing sent")
         << u"1 2"_s << u"round 1@P 2@P | round 1@P 2@P | final"_s << u"verified 1, verified 2 | . | ."_s;
     QTest::newRow("loss: a silent round forgets nothing that was sent or heard")
-        << u"1"_s << u"round 1@F | round | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | final"_s
-        << u"sent 1, send 1 | . | send 1 | . | send 1 | power-cycle 1 | . | final address waiting 1"_s;
+        << u"1"_s
+        << u"round 1@F | round | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | final"_s
+        << u"sent 1, send 1 | . | send 1 | . | send 1 | . | power-cycle 1 | . | final address waiting 1"_s;
+    QTest::newRow("loss: one device missing a round does not hold the bench's prompt back")
+        << u"1 2"_s
+        << u"round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F"
+           u" | round 1@F"_s
+        << u"sent 1, sent 2, send 1 2 | . | send 1 2 | . | send 1 2 | . | power-cycle 2"_s;
     QTest::newRow("acknowledgements, late or twice, are counted and credited to nobody")
         << u"1 2"_s << u"round 1@F | ack | ack | round 1@F 2@F | ack | acks | final"_s
         << u"sent 1, send 1 | . | . | sent 2, send 2 | . | acks 3 commands 2"
@@ -108,10 +115,10 @@ void TestProvisioning::bench_data()
         << u"1 2"_s << u"round 1@.22 2@.21 | round 1@.21 2@.21 | round 1@.21 2@.22"_s
         << u"sent 1, sent 2, send 1 2 | address in use 1 by 2 | verified 1, verified 2"_s;
     QTest::newRow("back at its old address after a power cycle: sent again at once")
-        << u"1"_s << sixRoundsAtFactory + u" | round | round | hear 1@F"_s
+        << u"1"_s << sevenRoundsAtFactory + u" | round | round | hear 1@F"_s
         << sentThreeTimes + u" | . | . | sent 1, send 1"_s;
     QTest::newRow("back at a DHCP server's address")
-        << u"1"_s << sixRoundsAtFactory + u" | round | round | round 1@D | final"_s
+        << u"1"_s << sevenRoundsAtFactory + u" | round | round | round 1@D | final"_s
         << sentThreeTimes + u" | . | . | other address 1, sent 1, send 1 | final other address 1"_s;
     QTest::newRow("gone only after three silent rounds") << u"1"_s << u"round 1@F | round | round | round | final"_s
                                                          << u"sent 1, send 1 | . | send 1 | gone 1 | final gone 1"_s;
