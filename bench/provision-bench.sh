@@ -16,12 +16,13 @@
 #
 # Usage: bench/provision-bench.sh [--build DIR] [--cli PROGRAM] [--devices N]
 #            [--window SECONDS] [--loss PERCENT] [--seed SEED] [--limit SECONDS]
-#            [--powered-before SECONDS]
-#   defaults: build-dev/, its ranvo-setup, 200, 120, 0, 1, 360, 0. --cli runs another
+#            [--powered-before SECONDS] [--administrator yes|no]
+#   defaults: build-dev/, its ranvo-setup, 200, 120, 0, 1, 360, 0, yes. --cli runs another
 #   build of ranvo-setup against the same simulator (e.g. one of an earlier commit);
 #   --powered-before waits that long after the bench is powered before provision
 #   starts (windows closed with --powered-before > --window); --limit is provision's
-#   --timeout. The short variant: --window 20 --limit 120.
+#   --timeout; --administrator no power-cycles nothing, and the final lines say
+#   what provision knew at the end. The short variant: --window 20 --limit 120.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -49,6 +50,7 @@ loss=0
 seed=1
 limit=360
 powered_before=0
+administrator=yes
 while [[ $# -gt 0 ]]; do
     [[ $# -ge 2 ]] || { echo "$0: $1 needs a value" >&2; exit 2; }
     case $1 in
@@ -60,6 +62,7 @@ while [[ $# -gt 0 ]]; do
         --seed) seed=$2 ;;
         --limit) limit=$2 ;;
         --powered-before) powered_before=$2 ;;
+        --administrator) administrator=$2 ;;
         *) echo "$0: unknown option $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -124,14 +127,19 @@ device_cycles=0
 last_verified=
 verified=0
 cycles=()
+declare -A final_lines=()
 # Builtins only: a reader slower than provision's output would hold provision up.
 event_pattern='"event":"([^"]*)"'
 mac_pattern='"mac":"([^"]*)"'
 set +e
 while IFS= read -r line; do
-    [[ $line == *'"final":true'* ]] && continue
     [[ $line =~ $event_pattern ]] || continue
     event=${BASH_REMATCH[1]}
+    if [[ $line == *'"final":true'* ]]; then
+        final_lines[$event]=$((${final_lines[$event]:-0} + 1))
+        continue
+    fi
+    [[ $administrator == yes || $event == verified ]] || continue
     case $event in
         power-cycle)
             bench_cycles=$((bench_cycles + 1))
@@ -166,6 +174,11 @@ else
 fi
 echo "power cycles: $bench_cycles of the bench, $device_cycles of single devices"
 echo "set-address commands heard: $commands, $(awk -v c="$commands" -v n="$devices" 'BEGIN { printf "%.2f", c / n }') per device"
+if ((${#final_lines[@]} > 0)); then
+    echo -n "final lines:"
+    for event in "${!final_lines[@]}"; do echo -n " $event ${final_lines[$event]};"; done
+    echo
+fi
 if [[ -s $work/provision.err ]]; then
     echo "its standard error:"
     head -5 "$work/provision.err"
