@@ -6,32 +6,30 @@
 #include "protocol/devicedatagrams.h"
 #include "setupplan.h"
 
-#include <QList>
+#include <QDateTime>
 
 #include <optional>
 
-// How far one planned device of `provision` has come, round by round: what it was
-// heard announcing decides whether its set-address goes out and what is reported.
-// Pure: no socket, no clock. A round runs from one discovery request to the next.
+// What `provision` knows of one planned device. RackProvisioning keeps it up to date;
+// this is what it reports and what the status shows.
 //
-// A device is gone once it has not been heard in two rounds in a row (switched off,
-// a power cycle); one lost answer on a busy segment is not a device going away.
-// Its set-address is sent the first time it is heard and again each time it comes
-// back, unless it already announces its planned address, or another device does
-// (then it waits until that address is free). A new address takes effect only at
-// the device's next power cycle, so an acknowledgement is not the end: the device
-// is verified only when it is heard announcing its planned address.
+// The truth is what a device announces: a set-address acknowledgement names no
+// device, so it is counted for the whole bench and never credited to one. A device
+// is sent its address a few times while it announces another one, and is verified
+// once it announces the planned address and no device of another MAC announces it.
 namespace Ranvo::Cli {
 
 enum class ProgressReport {
-    Verified,          // heard announcing its planned address
-    Acknowledged,      // took the command; power-cycle it
-    NoAcknowledgement, // outside its power-up window; sent again after its next power cycle
-    OtherAddress,      // came back at an address neither its old nor its planned one
-    AddressInUse,      // another device announces the planned address; nothing sent
-    Unplanned,         // heard, but not in the plan
-    NotFound,          // final: never heard
-    Heard,             // final: heard, its command not answered yet
+    Verified,       // announces its planned address, and no other MAC does
+    Sent,           // the first copy of its set-address went out; more follow
+    OtherAddress,   // came back at an address neither its first nor its planned one
+    AddressInUse,   // another MAC announces the planned address (holder)
+    Unplanned,      // heard, but not in the plan
+    Gone,           // not heard in --gone-after rounds in a row
+    PowerCycle,     // names no device: `count` devices have their address waiting
+    NotFound,       // final: never heard
+    Heard,          // final: heard, nothing sent yet
+    AddressWaiting, // final: its address went out; it takes it at its next power cycle
 };
 
 class DeviceProgress
@@ -39,68 +37,54 @@ class DeviceProgress
 public:
     enum class State {
         NotFound,
-        AddressInUse, // waits for the holder to give up the planned address
-        Sending,      // its set-address is due or on the wire
-        Acknowledged,
-        NoAcknowledgement,
+        Sending,        // copies of its set-address still to go out
+        AddressWaiting, // every copy went out: a power cycle is due
+        AddressInUse,   // another MAC announces the planned address (holder())
         Verified,
     };
 
-    // What a step asks for: send the set-address now, and report these, in order.
-    struct Step
+    explicit DeviceProgress(const PlanEntry &entry)
+        : m_entry(entry)
     {
-        bool send = false;
-        QList<ProgressReport> reports;
-
-        friend bool operator==(const Step &, const Step &) = default;
-    };
-
-    // Rounds in a row without an answer after which a device is gone. Fewer than a
-    // watch's (DeviceWatch::DefaultGoneAfterMissedRounds): a rack is wired and a
-    // power cycle takes a few seconds, so two one-second rounds notice it where
-    // three could miss it, and the device would never be sent its address again.
-    // A device taken for gone on a lossy segment only gets its set-address once
-    // more, to the same planned address.
-    static constexpr int GoneAfterMissedRounds = 2;
-
-    explicit DeviceProgress(const PlanEntry &entry);
-
-    // The end of a round. `heard`: what the device announced in it (none when it was
-    // not heard). `holder`: a device of another MAC that announces the planned address
-    // and has not gone, if any.
-    Step endRound(const std::optional<DeviceAnnouncement> &heard, const std::optional<DeviceAnnouncement> &holder);
-
-    // The outcome of the set-address sent for a Sending step: acknowledged within the
-    // window, or the window closed without an acknowledgement. Nothing in any other
-    // state: a late or second copy of an acknowledgement changes nothing.
-    Step acknowledged();
-    Step acknowledgementMissed();
-
-    // The line left at the end of a run that did not verify this device.
-    ProgressReport finalReport() const;
+    }
 
     const PlanEntry &entry() const { return m_entry; }
     State state() const { return m_state; }
+    // Heard and not gone.
     bool isPresent() const { return m_present; }
-    // As last heard; none if never heard.
+    // As last heard, and when; none if never heard.
     const std::optional<DeviceAnnouncement> &lastHeard() const { return m_lastHeard; }
-    // The device that holds the planned address, while in AddressInUse.
+    const QDateTime &lastHeardTime() const { return m_lastHeardTime; }
+    // The device of another MAC that announces the planned address, in AddressInUse.
     const std::optional<DeviceAnnouncement> &holder() const { return m_holder; }
+    // Back at an address that is neither the one it was first heard at nor the
+    // planned one (a DHCP server's, most likely).
+    bool isAtOtherAddress() const { return m_atOtherAddress; }
+    // Copies of its set-address sent since it last arrived (first heard, back from a
+    // power cycle, heard at a new address), and in all.
+    int copiesSent() const { return m_copiesSent; }
+    int commandsSent() const { return m_commandsSent; }
 
 private:
-    Step arrive(const DeviceAnnouncement &heard, bool cameBack, const std::optional<DeviceAnnouncement> &holder);
-    Step waitOrSend(const std::optional<DeviceAnnouncement> &holder);
+    friend class RackProvisioning;
 
     PlanEntry m_entry;
     State m_state = State::NotFound;
     bool m_present = false;
-    int m_missedRounds = 0;
+    bool m_arrived = false; // an arrival not yet judged
+    bool m_atOtherAddress = false;
+    bool m_queued = false;
     std::optional<DeviceAnnouncement> m_lastHeard;
+    QDateTime m_lastHeardTime;
+    std::optional<Ipv4Octets> m_firstAddress;
     std::optional<DeviceAnnouncement> m_holder;
+    int m_copiesSent = 0;
+    int m_commandsSent = 0;
+    qint64 m_sentInRound = -1;
 };
 
-// "verified", "acknowledged", "no acknowledgement", "other address",
-// "address in use", "unplanned", "not found", "heard".
+// "verified", "sent", "other address", "address in use", "unplanned", "gone",
+// "power-cycle", "not found", "heard", "address waiting".
 QString ProgressReportName(ProgressReport report);
 
 } // namespace Ranvo::Cli

@@ -230,6 +230,17 @@ int main(int argc, char *argv[])
         return parser.isSet(name) ? parser.value(name) : fallback;
     };
 
+    const QString goneAfterText = value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
+    const auto goneAfterRounds = [&goneAfterText] {
+        return ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
+    };
+    const auto goneAfterError = [&] {
+        return usageError(u"--gone-after takes a number of rounds from 1 to "_s
+                              + QString::number(DeviceWatch::MaxGoneAfterMissedRounds) + u", not \""_s
+                              + PrintableText(goneAfterText) + u'"',
+                          command);
+    };
+
     const QString formatText = value(u"format"_s, DefaultFormat);
     const std::optional<ListingFormat> format = ParseListingFormat(formatText);
     if (!format)
@@ -249,16 +260,9 @@ int main(int argc, char *argv[])
                                       + PrintableText(watchText) + u'"',
                                   command);
             }
-            const QString goneAfterText =
-                value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
-            const std::optional<qint64> goneAfter =
-                ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
-            if (!goneAfter) {
-                return usageError(u"--gone-after takes a number of rounds from 1 to "_s
-                                      + QString::number(DeviceWatch::MaxGoneAfterMissedRounds) + u", not \""_s
-                                      + PrintableText(goneAfterText) + u'"',
-                                  command);
-            }
+            const std::optional<qint64> goneAfter = goneAfterRounds();
+            if (!goneAfter)
+                return goneAfterError();
             return RunWatch(std::chrono::seconds(*seconds), int(*goneAfter), *format);
         }
         if (parser.isSet(u"gone-after"_s))
@@ -301,7 +305,12 @@ int main(int argc, char *argv[])
 
     // Usage first: a mistyped time-out is said before the plan is read.
     qint64 provisionTimeout = 0;
+    int provisionGoneAfter = DeviceWatch::DefaultGoneAfterMissedRounds;
     if (command == u"provision") {
+        const std::optional<qint64> goneAfter = goneAfterRounds();
+        if (!goneAfter)
+            return goneAfterError();
+        provisionGoneAfter = int(*goneAfter);
         const QString timeoutText = value(u"timeout"_s, DefaultProvisionTimeout);
         const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
         if (!timeout) {
@@ -332,6 +341,6 @@ int main(int argc, char *argv[])
     if (!plan.errors.isEmpty())
         return invalidInput(plan.errors);
     if (command == u"provision")
-        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout));
+        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout), provisionGoneAfter);
     return RunPlan(plan, *format, parser.isSet(u"dry-run"_s));
 }

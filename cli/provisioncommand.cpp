@@ -4,8 +4,7 @@
 #include "provisioncommand.h"
 
 #include "consoleoutput.h"
-#include "protocol/datagramendpoint.h"
-#include "protocol/ipv4.h"
+#include "portholder.h"
 #include "provisionlisting.h"
 #include "rackprovisioning.h"
 #include "setupcommands.h"
@@ -13,14 +12,15 @@
 #include "stopsignals.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -31,12 +31,15 @@ namespace Ranvo::Cli {
 
 namespace {
 
-// At least one discovery request a second; how many rounds make a device gone is
-// DeviceProgress::GoneAfterMissedRounds.
+// Rounds of a second, as a watch of one second has.
 constexpr std::chrono::milliseconds RoundInterval = 1s;
-constexpr std::chrono::milliseconds StopPollInterval = 100ms;
-
-constexpr int TimedOutCode = -2;
+// Set-address commands leave at most this many every PacingInterval: 400 a second,
+// a thousand devices' first copies in under three seconds, and never a flood.
+constexpr std::chrono::milliseconds PacingInterval = 5ms;
+constexpr int CommandsPerPacing = 2;
+// How often the status on a terminal is drawn again, and its size read.
+constexpr std::chrono::milliseconds StatusInterval = 200ms;
+constexpr qsizetype RecentEvents = 200;
 
 bool isTerminal(std::FILE *stream)
 {
@@ -47,13 +50,37 @@ bool isTerminal(std::FILE *stream)
 #endif
 }
 
-bool sendDiscoveryRequest(DatagramEndpoint &endpoint)
+struct TerminalSize
 {
-    return endpoint.broadcast(QByteArrayView(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
+    int columns = 80;
+    int rows = 24;
+
+    friend bool operator==(const TerminalSize &, const TerminalSize &) = default;
+};
+
+// Read again before every drawing, so that the status follows the terminal when it
+// is resized.
+TerminalSize terminalSize()
+{
+    TerminalSize size;
+#if defined(Q_OS_WIN)
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        size.columns = info.srWindow.Right - info.srWindow.Left + 1;
+        size.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    }
+#else
+    winsize window{};
+    if (ioctl(fileno(stdout), TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+    }
+#endif
+    return size;
 }
 
-// Where the events go: lines to a pipe or a file, or the status redrawn on a
-// terminal.
+// Where the events go: lines to a pipe or a file, or the status drawn in place on a
+// terminal, below whatever was printed before it.
 class ProvisionOutput
 {
 public:
@@ -62,154 +89,173 @@ public:
         , m_rack(rack)
         , m_live(format == ListingFormat::Table && isTerminal(stdout))
     {
+        m_redraw.setInterval(StatusInterval);
+        QObject::connect(&m_redraw, &QTimer::timeout, &m_redraw, [this] { redraw(); });
     }
 
     void start()
     {
-        if (m_live)
+        if (m_live) {
             redraw();
-        else
+            m_redraw.start();
+        } else {
             Write(stdout, ProvisionHeader(m_format));
+        }
     }
 
     void report(const QList<ProvisionEvent> &events)
     {
-        if (!m_live) {
-            for (const ProvisionEvent &event : events)
+        for (const ProvisionEvent &event : events) {
+            if (m_live)
+                m_recent.append(ProvisionEventSummary(event));
+            else
                 Write(stdout, ProvisionEventLine(m_format, event));
         }
+        if (m_recent.size() > RecentEvents)
+            m_recent.remove(0, m_recent.size() - RecentEvents);
     }
 
-    // After every step: the status shows states that no event names ("sending").
-    void refresh()
+    // A line on standard error (the network went or came back) stays above the
+    // status: the status is taken away, the line printed, the status drawn below it.
+    void printAbove(const QString &message)
     {
         if (m_live)
+            erase();
+        PrintError(message);
+        if (m_live)
             redraw();
+    }
+
+    // The last picture, then one line for each device not verified.
+    void finish(const QList<ProvisionEvent> &finalEvents)
+    {
+        m_redraw.stop();
+        if (m_live) {
+            report(finalEvents);
+            redraw();
+            if (!finalEvents.isEmpty())
+                Write(stdout, ProvisionHeader(m_format));
+        }
+        for (const ProvisionEvent &event : finalEvents)
+            Write(stdout, ProvisionEventLine(m_format, event));
     }
 
 private:
     void redraw()
     {
-        const QStringList lines = ProvisionStatus(m_rack);
-        if (lines == m_shown)
+        const TerminalSize size = terminalSize();
+        const QStringList lines = ProvisionStatus(m_rack, m_recent, size.columns, size.rows);
+        if (lines == m_shown && size == m_size)
             return;
-        Write(stdout, RedrawnStatus(lines, m_shown.size()));
+        // The rows the status took, as it wraps at the terminal's width now.
+        Write(stdout, RedrawnStatus(lines, std::min(StatusRows(m_shown, size.columns), size.rows - 1)));
         m_shown = lines;
+        m_size = size;
+    }
+
+    void erase()
+    {
+        const TerminalSize size = terminalSize();
+        Write(stdout, RedrawnStatus({}, std::min(StatusRows(m_shown, size.columns), size.rows - 1)));
+        std::fflush(stdout);
+        m_shown.clear();
     }
 
     ListingFormat m_format;
     const RackProvisioning &m_rack;
     bool m_live = false;
+    QStringList m_recent;
     QStringList m_shown;
+    TerminalSize m_size;
+    QTimer m_redraw;
 };
 
 } // namespace
 
-int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout)
+int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds)
 {
     CatchStopSignals();
-    RackProvisioning rack(plan.entries);
+    RackProvisioning rack(plan.entries, goneAfterMissedRounds);
     ProvisionOutput output(format, rack);
-    DatagramEndpoint endpoint;
-    QEventLoop loop;
-    QList<DeviceAnnouncement> heard;
-
-    // A rack's own switch may restart, a cable be pulled: like a watch, provisioning
-    // goes on through it, and says once that the network went and once that it is
-    // back. Rounds in which nothing went out hear nothing, and no command is sent.
+    SetupSession session;
     bool usable = true;
-    const auto noteNetwork = [&](bool sent) {
-        if (sent == usable)
-            return;
-        usable = sent;
-        if (sent)
-            PrintError(u"the network is usable again"_s);
-        else
-            PrintError(u"the network is unusable, provisioning goes on: "_s
-                       + SendFailureText(endpoint).split(u'\n').join(u" / "_s));
+    bool allVerified = false;
+    bool timedOut = false;
+
+    // Commands go out as soon as they are due, a few every PacingInterval; none while
+    // the network is unusable (the watch says when it is back).
+    QTimer pacing;
+    pacing.setTimerType(Qt::PreciseTimer);
+    pacing.setInterval(PacingInterval);
+    QObject::connect(&pacing, &QTimer::timeout, &pacing, [&] {
+        for (int sent = 0; sent < CommandsPerPacing; ++sent) {
+            const std::optional<PlanEntry> entry =
+                usable ? rack.takeCommand(QDateTime::currentDateTime()) : std::nullopt;
+            // One that cannot go out is one copy fewer; the next round's request
+            // tells whether the network went.
+            if (!entry || !session.sendCommandNow(BuildSetAddressCommand(entry->mac, entry->address))) {
+                pacing.stop();
+                break;
+            }
+        }
+        output.report(rack.takeEvents());
+    });
+    const auto afterStep = [&] {
+        output.report(rack.takeEvents());
+        if (usable && !pacing.isActive() && rack.hasCommand())
+            pacing.start();
     };
 
-    QTimer acknowledgementWindow;
-    acknowledgementWindow.setSingleShot(true);
-    acknowledgementWindow.setTimerType(Qt::PreciseTimer);
-    acknowledgementWindow.setInterval(AcknowledgementWait);
-    const auto sendNext = [&] {
-        if (!usable)
-            return;
-        const std::optional<PlanEntry> entry = rack.takeCommand();
-        if (!entry)
-            return;
-        // The device's second starts once the command is on the wire. One that could
-        // not go out (the network went since this round's request) gets its second
-        // too, and with it no acknowledgement: it is sent again when the device is
-        // heard after its next power cycle.
-        noteNetwork(endpoint.broadcast(BuildSetAddressCommand(entry->mac, entry->address)));
-        acknowledgementWindow.start();
-        output.refresh();
+    const SetupSession::WatchHandlers handlers{
+        // Only once the socket is open, so that a failure to open it leaves standard
+        // output empty, as it does for every other command.
+        [&output] { output.start(); },
+        [&](const DeviceAnnouncement &device) {
+            rack.hear(device, QDateTime::currentDateTime());
+            afterStep();
+        },
+        [&] {
+            rack.endRound(QDateTime::currentDateTime());
+            afterStep();
+            allVerified = rack.allVerified();
+        },
+        // Like a watch, provisioning goes on through an outage (a switch restarting,
+        // a cable pulled): one line when the network goes and one when it is back.
+        [&](bool nowUsable, const QString &why) {
+            usable = nowUsable;
+            if (usable)
+                output.printAbove(u"the network is usable again"_s);
+            else
+                output.printAbove(u"the network is unusable, provisioning goes on: "_s
+                                  + why.split(u'\n').join(u" / "_s));
+            afterStep();
+        },
+        [&] { return allVerified || timedOut || StopRequested(); },
+        [&rack](Acknowledgement kind) {
+            if (kind == Acknowledgement::SetAddress)
+                rack.acknowledged();
+        },
     };
-    QObject::connect(&acknowledgementWindow, &QTimer::timeout, &loop, [&] {
-        output.report(rack.windowClosed(QDateTime::currentDateTime()));
-        output.refresh();
-        sendNext();
-    });
 
-    // Our own broadcasts come back to the socket too; only 34-byte datagrams are
-    // announcements, and a set-address acknowledgement is four bytes.
-    endpoint.connectReceiver(&loop, [&](const QByteArray &datagram) {
-        if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram)) {
-            heard.append(*announcement);
-        } else if (RecognizeAcknowledgement(datagram) == Acknowledgement::SetAddress) {
-            output.report(rack.acknowledged(QDateTime::currentDateTime()));
-            output.refresh();
-        }
-    });
-
-    QTimer rounds;
-    rounds.setTimerType(Qt::PreciseTimer);
-    rounds.setInterval(RoundInterval);
-    QObject::connect(&rounds, &QTimer::timeout, &loop, [&] {
-        output.report(rack.endRound(std::exchange(heard, {}), QDateTime::currentDateTime()));
-        output.refresh();
-        if (rack.allVerified()) {
-            loop.exit(SuccessExit);
-            return;
-        }
-        noteNetwork(sendDiscoveryRequest(endpoint));
-        sendNext();
-    });
-    QTimer stopPoll;
-    stopPoll.setInterval(StopPollInterval);
-    QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
-        if (StopRequested())
-            loop.exit(StopSignalExitCode());
-    });
     QTimer timeLimit;
     timeLimit.setSingleShot(true);
     // A coarse timer may fire 5 % early: minutes early for a long time-out.
     timeLimit.setTimerType(Qt::PreciseTimer);
     timeLimit.setInterval(timeout);
-    QObject::connect(&timeLimit, &QTimer::timeout, &loop, [&loop] { loop.exit(TimedOutCode); });
+    QObject::connect(&timeLimit, &QTimer::timeout, &timeLimit, [&timedOut] { timedOut = true; });
+    timeLimit.start();
 
-    // A socket that cannot be opened ends it before it starts; no network yet (a
-    // machine still booting) is waited for.
-    const bool firstSent = sendDiscoveryRequest(endpoint);
-    if (!firstSent && endpoint.sendError() != SendError::NoUsableInterface) {
-        PrintError(SendFailureText(endpoint));
+    if (session.watch(RoundInterval, handlers) != SetupSession::Outcome::Done) {
+        PrintError(CompanionSocketError(session.errorString()));
         return SocketErrorExit;
     }
-    // Only once the socket is open, so that a failure to open it leaves standard
-    // output empty, as it does for every other command.
-    output.start();
-    noteNetwork(firstSent);
-    rounds.start();
-    stopPoll.start();
-    timeLimit.start();
-    const int code = loop.exec();
-    if (code == SuccessExit)
+    output.report(rack.takeEvents());
+    if (allVerified) {
+        output.finish({});
         return SuccessExit;
-    output.report(rack.finalEvents(QDateTime::currentDateTime()));
-    output.refresh();
-    return code == TimedOutCode ? int(NoAcknowledgementExit) : code;
+    }
+    output.finish(rack.finalEvents(QDateTime::currentDateTime()));
+    return StopRequested() ? StopSignalExitCode() : int(NoAcknowledgementExit);
 }
 
 } // namespace Ranvo::Cli

@@ -10,12 +10,12 @@
 
 namespace Ranvo::Cli {
 
-// `provision PLAN`: a checked plan (no errors) set up as its rack powers up. A
-// discovery request goes out every second; each planned device is sent its
-// set-address as RackProvisioning says, one command at a time. Returns SuccessExit
-// once every device is verified; NoAcknowledgementExit at the time-out, StopSignalExitCode()
-// (130, 143) on SIGINT or SIGTERM, each after a final line for every device
-// not verified; SocketErrorExit when a datagram cannot be sent.
-int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout);
+// `provision PLAN`: a checked plan (no errors) set up as its bench powers up, on the
+// rounds of a watch (SetupSession::watch), each planned device sent its address as
+// RackProvisioning says, paced. Returns SuccessExit once every device is verified;
+// NoAcknowledgementExit at the time-out, StopSignalExitCode() (130, 143, 129) on
+// SIGINT, SIGTERM or SIGHUP, each after a final line for every device not verified;
+// SocketErrorExit when the socket cannot be opened.
+int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds);
 
 } // namespace Ranvo::Cli

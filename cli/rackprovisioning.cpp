@@ -11,6 +11,8 @@ namespace Ranvo::Cli {
 
 namespace {
 
+using State = DeviceProgress::State;
+
 quint64 macKey(const MacAddress &mac)
 {
     quint64 key = 0;
@@ -19,9 +21,15 @@ quint64 macKey(const MacAddress &mac)
     return key;
 }
 
+quint32 addressKey(const Ipv4Octets &address)
+{
+    return quint32(address[0]) << 24 | quint32(address[1]) << 16 | quint32(address[2]) << 8 | address[3];
+}
+
 } // namespace
 
-RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan)
+RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan, int goneAfterMissedRounds)
+    : m_goneAfter(std::max(1, goneAfterMissedRounds))
 {
     m_devices.reserve(std::size_t(plan.size()));
     for (const PlanEntry &entry : plan) {
@@ -30,123 +38,299 @@ RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan)
     }
 }
 
-QList<ProvisionEvent> RackProvisioning::endRound(const QList<DeviceAnnouncement> &heard, const QDateTime &time)
+void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &time)
 {
-    // Who is there: a device stays until it has missed as many rounds in a row as
-    // make a planned device gone. Of two answers of one device in a round the later
-    // one counts.
-    QHash<quint64, DeviceAnnouncement> heardNow;
-    for (const DeviceAnnouncement &device : heard)
-        heardNow.insert(macKey(device.mac), device);
-    for (auto present = m_present.begin(); present != m_present.end();) {
-        if (!heardNow.contains(present.key()) && ++present->missedRounds >= DeviceProgress::GoneAfterMissedRounds)
-            present = m_present.erase(present);
-        else
-            ++present;
+    const quint64 key = macKey(device.mac);
+    auto present = m_present.find(key);
+    const bool arrived = present == m_present.end() || present->silentRounds >= BackAfterSilentRounds
+                         || present->device.address != device.address;
+    if (present == m_present.end()) {
+        m_present.insert(key, {device, 0, true, m_arrivals++});
+        m_byAddress[addressKey(device.address)].insert(key);
+    } else {
+        if (present->device.address != device.address) {
+            m_byAddress[addressKey(present->device.address)].remove(key);
+            m_byAddress[addressKey(device.address)].insert(key);
+        }
+        present->device = device;
+        present->silentRounds = 0;
+        present->heardThisRound = true;
     }
-    for (auto device = heardNow.cbegin(); device != heardNow.cend(); ++device)
-        m_present.insert(device.key(), {*device, 0});
 
-    QList<ProvisionEvent> events;
-    for (const DeviceAnnouncement &device : heard) {
-        const quint64 key = macKey(device.mac);
-        if (m_planned.contains(key) || m_unplannedReported.contains(key))
-            continue;
-        m_unplannedReported.insert(key);
-        events.append({ProgressReport::Unplanned, false, time, device.mac, device, std::nullopt, std::nullopt});
+    const auto planned = m_planned.constFind(key);
+    if (planned == m_planned.cend()) {
+        if (!m_unplannedReported.contains(key)) {
+            m_unplannedReported.insert(key);
+            m_events.append(
+                {ProgressReport::Unplanned, false, time, device.mac, device, std::nullopt, std::nullopt, {}, 0});
+        }
+        return;
     }
+    DeviceProgress &progress = m_devices[std::size_t(*planned)];
+    progress.m_lastHeard = device;
+    progress.m_lastHeardTime = time;
+    progress.m_present = true;
+    if (!progress.m_firstAddress)
+        progress.m_firstAddress = device.address;
+    if (!arrived)
+        return;
+    progress.m_arrived = true;
+    // Sent at once; one at its planned address is judged when the round has heard
+    // whether another MAC announces that address too.
+    if (m_round > 0 && device.address != progress.m_entry.address)
+        judge(progress, time);
+}
+
+void RackProvisioning::endRound(const QDateTime &time)
+{
+    ++m_round;
+    for (auto present = m_present.begin(); present != m_present.end();) {
+        if (std::exchange(present->heardThisRound, false) || ++present->silentRounds < m_goneAfter) {
+            ++present;
+            continue;
+        }
+        const auto planned = m_planned.constFind(present.key());
+        m_byAddress[addressKey(present->device.address)].remove(present.key());
+        present = m_present.erase(present);
+        if (planned != m_planned.cend()) {
+            DeviceProgress &progress = m_devices[std::size_t(*planned)];
+            progress.m_present = false;
+            report(ProgressReport::Gone, progress, time);
+        }
+    }
+
+    bool copiesDue = false;
+    bool cycling = false;
+    qsizetype waiting = 0;
     for (qsizetype index = 0; index < qsizetype(m_devices.size()); ++index) {
         DeviceProgress &progress = m_devices[std::size_t(index)];
-        const quint64 key = macKey(progress.entry().mac);
-        const std::optional<DeviceAnnouncement> device =
-            heardNow.contains(key) ? std::optional(heardNow.value(key)) : std::nullopt;
-        events.append(apply(index, progress.endRound(device, holderOf(progress.entry())), time));
+        if (!progress.m_present)
+            continue;
+        judge(progress, time);
+        if (progress.m_state == State::Sending) {
+            copiesDue = true;
+            if (progress.m_copiesSent == 0 || progress.m_sentInRound + 1 < m_round)
+                enqueue(index);
+        } else if (progress.m_state == State::AddressWaiting) {
+            ++waiting;
+            // Silent for two rounds: being power-cycled, most likely.
+            if (m_present.constFind(macKey(progress.m_entry.mac))->silentRounds >= BackAfterSilentRounds)
+                cycling = true;
+        }
     }
-    return events;
+
+    // The administrator's part: one prompt for the bench, once every device heard
+    // has had all its copies, none is in the middle of a power cycle, and the count
+    // has held for a round (devices come back from a power cycle over a round or
+    // two, and a count on the way is not asked for).
+    const qsizetype waitingBefore = std::exchange(m_waiting, waiting);
+    if (waiting == 0) {
+        m_prompted = 0;
+    } else if (!copiesDue && !cycling && waiting == waitingBefore && waiting != m_prompted) {
+        m_prompted = waiting;
+        m_events.append(
+            {ProgressReport::PowerCycle, false, time, {}, std::nullopt, std::nullopt, std::nullopt, {}, waiting});
+    }
 }
 
-std::optional<PlanEntry> RackProvisioning::takeCommand()
+bool RackProvisioning::hasCommand()
 {
-    if (m_onTheWire)
-        return std::nullopt;
-    while (!m_queue.isEmpty()) {
-        const qsizetype index = m_queue.takeFirst();
-        // Still due: it may have been verified, or be waiting for its address, since.
-        if (m_devices[std::size_t(index)].state() != DeviceProgress::State::Sending)
+    // Those no longer due (verified or gone since) leave the front of the queue.
+    while (!m_queue.empty()) {
+        DeviceProgress &progress = m_devices[std::size_t(m_queue.front())];
+        if (progress.m_state == State::Sending && progress.m_present)
+            return true;
+        progress.m_queued = false;
+        m_queue.pop_front();
+    }
+    return false;
+}
+
+std::optional<PlanEntry> RackProvisioning::takeCommand(const QDateTime &time)
+{
+    while (!m_queue.empty()) {
+        DeviceProgress &progress = m_devices[std::size_t(m_queue.front())];
+        m_queue.pop_front();
+        progress.m_queued = false;
+        // Still due: it may have been verified, or have gone, since.
+        if (progress.m_state != State::Sending || !progress.m_present)
             continue;
-        m_onTheWire = index;
-        m_answered = false;
-        return m_devices[std::size_t(index)].entry();
+        if (progress.m_copiesSent == 0)
+            report(ProgressReport::Sent, progress, time);
+        ++progress.m_copiesSent;
+        ++progress.m_commandsSent;
+        ++m_commandsSent;
+        progress.m_sentInRound = m_round;
+        if (progress.m_copiesSent >= CopiesPerArrival)
+            progress.m_state = State::AddressWaiting;
+        return progress.m_entry;
     }
     return std::nullopt;
-}
-
-QList<ProvisionEvent> RackProvisioning::acknowledged(const QDateTime &time)
-{
-    if (!m_onTheWire || std::exchange(m_answered, true))
-        return {};
-    return apply(*m_onTheWire, m_devices[std::size_t(*m_onTheWire)].acknowledged(), time);
-}
-
-QList<ProvisionEvent> RackProvisioning::windowClosed(const QDateTime &time)
-{
-    if (!m_onTheWire)
-        return {};
-    const qsizetype index = *std::exchange(m_onTheWire, std::nullopt);
-    if (m_answered)
-        return {};
-    return apply(index, m_devices[std::size_t(index)].acknowledgementMissed(), time);
-}
-
-qsizetype RackProvisioning::verifiedCount() const
-{
-    return std::count_if(m_devices.cbegin(), m_devices.cend(), [](const DeviceProgress &progress) {
-        return progress.state() == DeviceProgress::State::Verified;
-    });
 }
 
 QList<ProvisionEvent> RackProvisioning::finalEvents(const QDateTime &time) const
 {
     QList<ProvisionEvent> events;
     for (const DeviceProgress &progress : m_devices) {
-        if (progress.state() == DeviceProgress::State::Verified)
+        ProgressReport report = ProgressReport::AddressWaiting;
+        switch (progress.m_state) {
+        case State::Verified:
             continue;
-        ProvisionEvent event = eventOf(progress, progress.finalReport(), time);
+        case State::NotFound:
+            report = ProgressReport::NotFound;
+            break;
+        case State::AddressInUse:
+            report = ProgressReport::AddressInUse;
+            break;
+        case State::Sending:
+        case State::AddressWaiting:
+            if (progress.m_copiesSent == 0)
+                report = ProgressReport::Heard;
+            else if (progress.m_atOtherAddress)
+                report = ProgressReport::OtherAddress;
+            break;
+        }
+        if (progress.m_lastHeard && !progress.m_present)
+            report = ProgressReport::Gone;
+        ProvisionEvent event = eventOf(report, progress, time);
         event.final = true;
         events.append(event);
     }
     return events;
 }
 
-QList<ProvisionEvent> RackProvisioning::apply(qsizetype index, const DeviceProgress::Step &step, const QDateTime &time)
+qsizetype RackProvisioning::count(DeviceProgress::State state) const
 {
-    if (step.send && !m_queue.contains(index) && m_onTheWire != index)
-        m_queue.append(index);
-    QList<ProvisionEvent> events;
-    for (const ProgressReport report : step.reports)
-        events.append(eventOf(m_devices[std::size_t(index)], report, time));
-    return events;
+    return std::count_if(m_devices.cbegin(), m_devices.cend(),
+                         [state](const DeviceProgress &progress) { return progress.m_state == state; });
 }
 
-ProvisionEvent RackProvisioning::eventOf(const DeviceProgress &progress, ProgressReport report,
+qsizetype RackProvisioning::goneCount() const
+{
+    return std::count_if(m_devices.cbegin(), m_devices.cend(),
+                         [](const DeviceProgress &progress) { return progress.m_lastHeard && !progress.m_present; });
+}
+
+QList<DeviceAnnouncement> RackProvisioning::unplanned() const
+{
+    QList<const Present *> present;
+    for (auto device = m_present.cbegin(); device != m_present.cend(); ++device) {
+        if (!m_planned.contains(device.key()))
+            present.append(&*device);
+    }
+    std::sort(present.begin(), present.end(),
+              [](const Present *a, const Present *b) { return a->firstHeard < b->firstHeard; });
+    QList<DeviceAnnouncement> devices;
+    for (const Present *device : std::as_const(present))
+        devices.append(device->device);
+    return devices;
+}
+
+// A present device's latest announcement, and whether it arrived anew since it was
+// last judged: verified, address in use, or copies of its address due.
+void RackProvisioning::judge(DeviceProgress &progress, const QDateTime &time)
+{
+    const DeviceAnnouncement &heard = *progress.m_lastHeard;
+    const bool arrived = std::exchange(progress.m_arrived, false);
+    const std::optional<DeviceAnnouncement> holder = holderOf(progress.m_entry);
+    const auto inUse = [&] {
+        const bool changed =
+            progress.m_state != State::AddressInUse || !progress.m_holder || progress.m_holder->mac != holder->mac;
+        progress.m_state = State::AddressInUse;
+        progress.m_holder = holder;
+        if (changed)
+            report(ProgressReport::AddressInUse, progress, time);
+    };
+
+    if (heard.address == progress.m_entry.address) {
+        progress.m_atOtherAddress = false;
+        if (holder) {
+            inUse();
+            return;
+        }
+        progress.m_holder.reset();
+        if (progress.m_state != State::Verified) {
+            progress.m_state = State::Verified;
+            report(ProgressReport::Verified, progress, time);
+        }
+        return;
+    }
+    if (arrived) {
+        // Neither the address it was first heard at nor the planned one: a DHCP
+        // server's, most likely, which the device may keep over the command.
+        progress.m_atOtherAddress = heard.address != *progress.m_firstAddress;
+        if (progress.m_atOtherAddress)
+            report(ProgressReport::OtherAddress, progress, time);
+    }
+    // A device that holds the planned address and stays there keeps it from being
+    // sent; a planned device on its way to its own planned address does not (two
+    // that hold each other's are both sent).
+    if (holder && !isMoving(*holder)) {
+        inUse();
+        return;
+    }
+    if (arrived || progress.m_state == State::NotFound || progress.m_state == State::AddressInUse
+        || progress.m_state == State::Verified)
+        startSending(progress);
+}
+
+void RackProvisioning::startSending(DeviceProgress &progress)
+{
+    progress.m_state = State::Sending;
+    progress.m_holder.reset();
+    progress.m_copiesSent = 0;
+    progress.m_sentInRound = -1;
+    // The prompt is given again once this device's copies are out too.
+    m_prompted = 0;
+    enqueue(qsizetype(&progress - m_devices.data()));
+}
+
+void RackProvisioning::enqueue(qsizetype index)
+{
+    DeviceProgress &progress = m_devices[std::size_t(index)];
+    if (std::exchange(progress.m_queued, true))
+        return;
+    m_queue.push_back(index);
+}
+
+void RackProvisioning::report(ProgressReport report, const DeviceProgress &progress, const QDateTime &time)
+{
+    m_events.append(eventOf(report, progress, time));
+}
+
+ProvisionEvent RackProvisioning::eventOf(ProgressReport report, const DeviceProgress &progress,
                                          const QDateTime &time) const
 {
-    ProvisionEvent event{report,      false, time, progress.entry().mac, progress.lastHeard(), progress.entry().address,
-                         std::nullopt};
+    ProvisionEvent event{
+        report, false, time, progress.m_entry.mac, progress.m_lastHeard, progress.m_entry.address, std::nullopt, {}, 0};
     if (report == ProgressReport::AddressInUse)
-        event.holder = progress.holder();
+        event.holder = progress.m_holder;
+    if (report == ProgressReport::Gone)
+        event.lastHeard = progress.m_lastHeardTime;
     return event;
 }
 
-// The planned address is in use when a device that has not gone would share it
-// with the planned device announcing it: the rule that marks a conflict.
+// Another MAC announcing the planned address, of the devices that have not gone:
+// the rule that marks a shared address.
 std::optional<DeviceAnnouncement> RackProvisioning::holderOf(const PlanEntry &entry) const
 {
-    for (const Present &present : m_present) {
-        if (SharesAddress(entry.address, entry.mac, present.device))
-            return present.device;
+    const auto there = m_byAddress.constFind(addressKey(entry.address));
+    if (there == m_byAddress.cend())
+        return std::nullopt;
+    for (const quint64 key : *there) {
+        const DeviceAnnouncement &device = m_present.constFind(key)->device;
+        if (SharesAddress(entry.address, entry.mac, device))
+            return device;
     }
     return std::nullopt;
+}
+
+// A planned device that announces an address other than its planned one is sent
+// its own and leaves the address it has at its next power cycle.
+bool RackProvisioning::isMoving(const DeviceAnnouncement &device) const
+{
+    const auto planned = m_planned.constFind(macKey(device.mac));
+    return planned != m_planned.cend() && m_devices[std::size_t(*planned)].m_entry.address != device.address;
 }
 
 } // namespace Ranvo::Cli

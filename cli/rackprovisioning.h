@@ -4,6 +4,7 @@
 #pragma once
 
 #include "deviceprogress.h"
+#include "devicewatch.h"
 #include "protocol/devicedatagrams.h"
 #include "setupplan.h"
 
@@ -12,18 +13,23 @@
 #include <QList>
 #include <QSet>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
-// The bookkeeping of `provision`: every planned device's progress (DeviceProgress),
-// the devices heard that are not in the plan, and the set-address commands waiting
-// for their turn. Pure: the caller says what a round heard and when, sends what
-// takeCommand() hands out, and says whether its acknowledgement came.
+// The bookkeeping of `provision` for a whole bench. Pure: the caller says what was
+// heard and when a round ended, sends what takeCommand() hands out as fast as its
+// pacing allows, and prints what takeEvents() gives.
 //
-// An acknowledgement names no device, so one command is on the wire at a time, and
-// the next waits until the whole window of the one before has passed: a late copy
-// of an acknowledgement (through a second card, from a device that answers twice)
-// then falls into a window of its own command's, not into the next device's.
+// Nothing queues behind an acknowledgement: an acknowledgement names no device, so
+// it is only counted. A planned device heard at another address is sent its address
+// at once and again in the next rounds, CopiesPerArrival copies in all while it is
+// heard unchanged: the command is idempotent and a copy may be lost. It arrives
+// anew when it is first heard, when it is heard at a new address, and when it is
+// heard again after BackAfterSilentRounds rounds of silence (a power cycle, which
+// may leave it at its old address when its window had closed): then it is sent
+// copies again, inside its new window. Loss alone changes nothing that was sent or
+// heard; a device is gone only after `goneAfterMissedRounds` silent rounds.
 namespace Ranvo::Cli {
 
 struct ProvisionEvent
@@ -31,10 +37,12 @@ struct ProvisionEvent
     ProgressReport report = ProgressReport::NotFound;
     bool final = false; // a line left at the end of a run for a device not verified
     QDateTime time;
-    MacAddress mac{};
+    MacAddress mac{};                         // none for PowerCycle
     std::optional<DeviceAnnouncement> device; // as heard; none when never heard
     std::optional<Ipv4Octets> planned;        // none for a device not in the plan
-    std::optional<DeviceAnnouncement> holder; // the device announcing the planned address (AddressInUse)
+    std::optional<DeviceAnnouncement> holder; // AddressInUse: who announces the planned address
+    QDateTime lastHeard;                      // Gone: when it was last heard
+    qsizetype count = 0;                      // PowerCycle: the devices whose address waits
 
     friend bool operator==(const ProvisionEvent &, const ProvisionEvent &) = default;
 };
@@ -42,49 +50,78 @@ struct ProvisionEvent
 class RackProvisioning
 {
 public:
-    explicit RackProvisioning(const QList<PlanEntry> &plan);
+    static constexpr int CopiesPerArrival = 3;
+    // Two silent rounds in a row are a power cycle, not loss: with three requests a
+    // round and 15 % of datagrams lost each way, a device that stays misses a round
+    // about once in fifty, two in a row once in two thousand.
+    static constexpr int BackAfterSilentRounds = 2;
 
-    // A round has ended: what it heard, in arrival order (a device heard twice is
-    // there twice), and when it ended. Events in plan order, devices not in the
-    // plan first.
-    QList<ProvisionEvent> endRound(const QList<DeviceAnnouncement> &heard, const QDateTime &time);
+    explicit RackProvisioning(const QList<PlanEntry> &plan,
+                              int goneAfterMissedRounds = DeviceWatch::DefaultGoneAfterMissedRounds);
 
-    // The next set-address to send, when no command is on the wire; it then is until
-    // acknowledged() or windowClosed().
-    std::optional<PlanEntry> takeCommand();
-    bool isSending() const { return m_onTheWire.has_value(); }
-    // A set-address acknowledgement arrived. Only the first one for the command on
-    // the wire counts.
-    QList<ProvisionEvent> acknowledged(const QDateTime &time);
-    // The command's window has passed: no acknowledgement if none came; the next
-    // command may go.
-    QList<ProvisionEvent> windowClosed(const QDateTime &time);
+    // An announcement, as it arrives. A planned device that arrives at another
+    // address is sent its address at once, from the second round on: the first
+    // round first hears who is there, so that a box holding a planned address is
+    // known before anything is sent.
+    void hear(const DeviceAnnouncement &device, const QDateTime &time);
+    // A round has ended: devices silent too long are gone, every present device is
+    // judged, copies due are queued, and once no copy is due the bench is asked to
+    // power-cycle the devices whose address waits.
+    void endRound(const QDateTime &time);
 
-    bool allVerified() const { return verifiedCount() == qsizetype(m_devices.size()); }
-    qsizetype verifiedCount() const;
+    // The next set-address to send, counted as sent; none when nothing is due.
+    std::optional<PlanEntry> takeCommand(const QDateTime &time);
+    bool hasCommand();
+    // A set-address acknowledgement arrived: counted, credited to nobody.
+    void acknowledged() { ++m_acknowledgements; }
+
+    // What happened since the last call, in order.
+    QList<ProvisionEvent> takeEvents() { return std::exchange(m_events, {}); }
     // One line per device not verified, in plan order.
     QList<ProvisionEvent> finalEvents(const QDateTime &time) const;
 
+    bool allVerified() const { return count(DeviceProgress::State::Verified) == qsizetype(m_devices.size()); }
+    qsizetype count(DeviceProgress::State state) const;
+    qsizetype goneCount() const;
+    qsizetype acknowledgements() const { return m_acknowledgements; }
+    qsizetype commandsSent() const { return m_commandsSent; }
+    // The count of the last PowerCycle event while devices still wait; 0 once none does.
+    qsizetype powerCyclePrompt() const { return m_prompted; }
     const std::vector<DeviceProgress> &devices() const { return m_devices; }
+    // The devices heard that are not in the plan and have not gone, first heard first.
+    QList<DeviceAnnouncement> unplanned() const;
 
 private:
     struct Present
     {
         DeviceAnnouncement device;
-        int missedRounds = 0;
+        int silentRounds = 0;
+        bool heardThisRound = false;
+        qint64 firstHeard = 0; // order of arrival
     };
 
-    QList<ProvisionEvent> apply(qsizetype index, const DeviceProgress::Step &step, const QDateTime &time);
-    ProvisionEvent eventOf(const DeviceProgress &progress, ProgressReport report, const QDateTime &time) const;
+    void judge(DeviceProgress &progress, const QDateTime &time);
+    void startSending(DeviceProgress &progress);
+    void enqueue(qsizetype index);
+    void report(ProgressReport report, const DeviceProgress &progress, const QDateTime &time);
+    ProvisionEvent eventOf(ProgressReport report, const DeviceProgress &progress, const QDateTime &time) const;
     std::optional<DeviceAnnouncement> holderOf(const PlanEntry &entry) const;
+    bool isMoving(const DeviceAnnouncement &device) const;
 
-    std::vector<DeviceProgress> m_devices; // in plan order
-    QHash<quint64, qsizetype> m_planned;   // by MacKey()
-    QHash<quint64, Present> m_present;     // every device heard that has not gone, by MacKey()
+    int m_goneAfter;
+    std::vector<DeviceProgress> m_devices;     // in plan order
+    QHash<quint64, qsizetype> m_planned;       // by MAC
+    QHash<quint64, Present> m_present;         // every device heard that has not gone, by MAC
+    QHash<quint32, QSet<quint64>> m_byAddress; // the MACs of m_present by the address they announce
     QSet<quint64> m_unplannedReported;
-    QList<qsizetype> m_queue; // devices whose set-address waits for its turn
-    std::optional<qsizetype> m_onTheWire;
-    bool m_answered = false;
+    std::deque<qsizetype> m_queue;
+    QList<ProvisionEvent> m_events;
+    qint64 m_round = 0;
+    qint64 m_arrivals = 0;
+    qsizetype m_acknowledgements = 0;
+    qsizetype m_commandsSent = 0;
+    qsizetype m_prompted = 0; // the count of the last PowerCycle event, 0 once none waits
+    qsizetype m_waiting = 0;  // devices whose address waited at the end of the round before
 };
 
 } // namespace Ranvo::Cli

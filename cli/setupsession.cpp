@@ -95,6 +95,9 @@ SetupSession::Outcome SetupSession::watch(std::chrono::milliseconds interval, co
     m_endpoint.connectReceiver(&loop, [&handlers](const QByteArray &datagram) {
         if (const std::optional<DeviceAnnouncement> announcement = ParseAnnouncement(datagram))
             handlers.heard(*announcement);
+        else if (const Acknowledgement kind = RecognizeAcknowledgement(datagram);
+                 kind != Acknowledgement::None && handlers.acknowledgement)
+            handlers.acknowledgement(kind);
     });
 
     // With an interface to send through, a first request that fails means the

@@ -51,6 +51,8 @@ public:
         // says what failed) or usable again. Called on each change only.
         std::function<void(bool usable, const QString &why)> networkChanged;
         std::function<bool()> stopRequested; // polled a few times a second
+        // Every acknowledgement, as it arrives; may be left empty.
+        std::function<void(Acknowledgement)> acknowledgement = {};
     };
 
     // Rounds of `interval`, each with RequestsPerRound discovery requests spread
@@ -94,6 +96,11 @@ public:
     };
     Outcome sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
                                      const OutageHandlers &handlers);
+
+    // Broadcasts a command and returns at once, for a caller that keeps its own
+    // account of acknowledgements (watch's acknowledgement handler). False when it
+    // could not go out; errorString() says why.
+    bool sendCommandNow(const DeviceCommand &command) { return broadcast(command); }
 
     QString errorString() const { return m_errorString; }
 

@@ -120,15 +120,21 @@ void TestHelpText::commandText_data()
                                                            u"\"mac,address\""_s,
                                                            u"FILE:LINE:"_s,
                                                            u"  00:0A:FF:10:02:9C,192.168.1.20\n"_s,
-                                                           u"\nExamples:\n  ranvo-setup apply"_s};
-    QTest::newRow("assign") << u"assign"_s << QStringList{u"  --first ADDRESS "_s, u".254"_s};
+                                                           u"\nExamples:\n  ranvo-setup apply"_s,
+                                                           u"about 110 devices"_s,
+                                                           u"use provision"_s};
+    QTest::newRow("assign") << u"assign"_s
+                            << QStringList{u"  --first ADDRESS "_s, u".254"_s, u"about 110"_s, u"provision PLAN"_s};
     QTest::newRow("provision: options, events and the plan")
         << u"provision"_s
         << QStringList{u"Usage: ranvo-setup provision PLAN"_s,
                        u"  --timeout SECONDS "_s,
                        u"  --format FORMAT "_s,
-                       u"event,time,mac,name,address,planned,final,note"_s,
+                       u"  --gone-after N "_s,
+                       u"event,time,mac,name,address,planned,final,note,devices"_s,
                        u"address in use"_s,
+                       u"power-cycle them"_s,
+                       u"SIGHUP (129"_s,
                        u"FILE:LINE:"_s};
     QTest::newRow("set-address: the power cycle")
         << u"set-address"_s << QStringList{u"Usage: ranvo-setup set-address MAC ADDRESS\n"_s, u"power cycle"_s};

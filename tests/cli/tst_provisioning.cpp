@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-// `provision` without a socket: one device's progress step by step, and a rack's
-// rounds with its commands taking turns.
+// `provision` without a socket: a bench's rounds, what is sent and what is reported.
 
 #include "cli/rackprovisioning.h"
 
@@ -15,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every device of these tests is planned at .21 of its MAC end, e.g. 02:..:01 at
+// Every device of these tests is planned at .2N of its MAC end, e.g. 02:..:01 at
 // 10.0.0.21; F is the factory address all of them come with, D a DHCP server's.
 constexpr Ipv4Octets Factory{192, 168, 1, 100};
 constexpr Ipv4Octets Dhcp{10, 9, 9, 9};
@@ -30,36 +29,29 @@ MacAddress mac(quint8 macEnd)
     return {0x02, 0, 0, 0, 0, macEnd};
 }
 
-DeviceAnnouncement device(quint8 macEnd, const Ipv4Octets &address)
+// "MACEND@CODE": CODE is "F", "P" (planned), "D" or ".N" for 10.0.0.N.
+DeviceAnnouncement device(QStringView word)
 {
-    return {u"RV-"_s + QString::number(macEnd), address, 80, mac(macEnd)};
-}
-
-// "F", "P" (planned), "D" or ".21"-style last octet of 10.0.0.x.
-Ipv4Octets addressOf(QStringView code, quint8 macEnd)
-{
+    const auto macEnd = quint8(word.first(word.indexOf(u'@')).toUInt());
+    const QStringView code = word.sliced(word.indexOf(u'@') + 1);
+    Ipv4Octets address{10, 0, 0, 0};
     if (code == u"F")
-        return Factory;
-    if (code == u"D")
-        return Dhcp;
-    if (code == u"P")
-        return plannedAddress(macEnd);
-    return {10, 0, 0, quint8(code.sliced(1).toUInt())};
-}
-
-QString stepText(const DeviceProgress::Step &step)
-{
-    QStringList parts;
-    for (const ProgressReport report : step.reports)
-        parts.append(ProgressReportName(report));
-    if (step.send)
-        parts.append(u"send"_s);
-    return parts.isEmpty() ? u"."_s : parts.join(u", "_s);
+        address = Factory;
+    else if (code == u"D")
+        address = Dhcp;
+    else if (code == u"P")
+        address = plannedAddress(macEnd);
+    else
+        address[3] = quint8(code.sliced(1).toUInt());
+    return {u"RV-"_s + QString::number(macEnd), address, 80, mac(macEnd)};
 }
 
 QString eventText(const ProvisionEvent &event)
 {
-    QString text = ProgressReportName(event.report) + u' ' + QString::number(event.mac[5]);
+    QString text = (event.final ? u"final "_s : QString()) + ProgressReportName(event.report);
+    if (event.report == ProgressReport::PowerCycle)
+        return text + u' ' + QString::number(event.count);
+    text += u' ' + QString::number(event.mac[5]);
     if (event.holder)
         text += u" by "_s + QString::number(event.holder->mac[5]);
     return text;
@@ -72,164 +64,112 @@ class TestProvisioning : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void deviceSteps_data();
-    void deviceSteps();
-    void rackRounds_data();
-    void rackRounds();
+    void bench_data();
+    void bench();
 };
 
-// Steps of device 1 (planned 10.0.0.21), one word each: an address heard at the end
-// of a round (F, P, D), with '*' when another device announces 10.0.0.21 then; "_"
-// for a round it was not heard in ("_*" with that other device there); "ack" and
-// "miss" for the outcome of its command. The result is each step's output, then the
-// final line a run would end with.
-void TestProvisioning::deviceSteps_data()
+// A bench planned as `plan` (MAC ends), played as steps separated by " | ":
+// "round A B ..." hears these devices (MACEND@CODE) and ends the round, "hear A ..."
+// hears them within a round, "ack" is a set-address acknowledgement, "acks" asks for
+// the count of acknowledgements and commands, "final" for the last lines. After
+// every step all commands due are taken, as the pacing does between rounds. Each
+// step's output: its events, then "send" and the devices sent to, "." for nothing.
+void TestProvisioning::bench_data()
 {
+    QTest::addColumn<QString>("plan");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("outputs");
-    QTest::addColumn<QString>("finalReport");
 
-    QTest::newRow("never heard") << u"_ _"_s << u". | ."_s << u"not found"_s;
-    QTest::newRow("already in place: nothing sent") << u"P P _ _ P"_s << u"verified | . | . | . | ."_s << u"verified"_s;
-    QTest::newRow("heard, not answered yet") << u"F F"_s << u"send | ."_s << u"heard"_s;
-    QTest::newRow("acknowledged, power-cycled, verified")
-        << u"F ack F _ _ P"_s << u"send | acknowledged | . | . | . | verified"_s << u"verified"_s;
-    QTest::newRow("a quick power cycle still verifies")
-        << u"F ack P"_s << u"send | acknowledged | verified"_s << u"verified"_s;
-    QTest::newRow("outside its window: sent again when back")
-        << u"F miss F _ _ F ack _ _ P"_s
-        << u"send | no acknowledgement | . | . | . | send | acknowledged | . | . | verified"_s << u"verified"_s;
-    QTest::newRow("one missed round is not gone")
-        << u"F miss _ F"_s << u"send | no acknowledgement | . | ."_s << u"no acknowledgement"_s;
+    const QString sevenRoundsAtFactory =
+        u"round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F"_s;
+    const QString sentThreeTimes = u"sent 1, send 1 | . | send 1 | . | send 1 | . | power-cycle 1"_s;
+
+    QTest::newRow("a bench powered at once: sent without waiting, a few copies, one prompt")
+        << u"1 2 3"_s
+        << u"round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@F 2@F 3@F"
+           u" | round 1@F 2@F 3@F | round 1@F 2@F 3@F | round 1@P 2@P 3@P | final"_s
+        << u"sent 1, sent 2, sent 3, send 1 2 3 | . | send 1 2 3 | . | send 1 2 3 | . | power-cycle 3"
+           u" | verified 1, verified 2, verified 3 | ."_s;
+    QTest::newRow("already in place: nothing sent")
+        << u"1 2"_s << u"round 1@P 2@P | round 1@P 2@P | final"_s << u"verified 1, verified 2 | . | ."_s;
+    QTest::newRow("loss: a silent round forgets nothing that was sent or heard")
+        << u"1"_s
+        << u"round 1@F | round | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | round 1@F | final"_s
+        << u"sent 1, send 1 | . | send 1 | . | send 1 | . | power-cycle 1 | . | final address waiting 1"_s;
+    QTest::newRow("loss: one device missing a round does not hold the bench's prompt back")
+        << u"1 2"_s
+        << u"round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F | round 1@F 2@F"
+           u" | round 1@F"_s
+        << u"sent 1, sent 2, send 1 2 | . | send 1 2 | . | send 1 2 | . | power-cycle 2"_s;
+    QTest::newRow("acknowledgements, late or twice, are counted and credited to nobody")
+        << u"1 2"_s << u"round 1@F | ack | ack | round 1@F 2@F | ack | acks | final"_s
+        << u"sent 1, send 1 | . | . | sent 2, send 2 | . | acks 3 commands 2"
+           u" | final address waiting 1, final address waiting 2"_s;
+    QTest::newRow("a stray box on a planned address: named, not verified until it goes")
+        << u"1"_s << u"round 1@P 9@.21 | round 1@P 9@.21 | final | round 1@P | round 1@P | round 1@P"_s
+        << u"unplanned 9, address in use 1 by 9 | . | final address in use 1 by 9 | . | . | verified 1"_s;
+    QTest::newRow("a stray box on the address a device is to take: nothing sent")
+        << u"1"_s << u"round 1@F 9@.21 | round 1@F 9@.21 | final"_s
+        << u"unplanned 9, address in use 1 by 9 | . | final address in use 1 by 9"_s;
+    QTest::newRow("two planned devices holding each other's addresses: both sent, then verified")
+        << u"1 2"_s << u"round 1@.22 2@.21 | round 1@.21 2@.21 | round 1@.21 2@.22"_s
+        << u"sent 1, sent 2, send 1 2 | address in use 1 by 2 | verified 1, verified 2"_s;
+    QTest::newRow("back at its old address after a power cycle: sent again at once")
+        << u"1"_s << sevenRoundsAtFactory + u" | round | round | hear 1@F"_s
+        << sentThreeTimes + u" | . | . | sent 1, send 1"_s;
     QTest::newRow("back at a DHCP server's address")
-        << u"F ack _ _ D"_s << u"send | acknowledged | . | . | other address, send"_s << u"heard"_s;
-    QTest::newRow("back at its old address is not another")
-        << u"F miss _ _ F"_s << u"send | no acknowledgement | . | . | send"_s << u"heard"_s;
-    QTest::newRow("address taken by a DHCP server while there")
-        << u"F D"_s << u"send | other address, send"_s << u"heard"_s;
-    QTest::newRow("address in use: nothing sent until free")
-        << u"F* F* F"_s << u"address in use | . | send"_s << u"heard"_s;
-    QTest::newRow("address freed in a round it was missed") << u"F* _"_s << u"address in use | send"_s << u"heard"_s;
-    QTest::newRow("address still in use at the end") << u"F* F*"_s << u"address in use | ."_s << u"address in use"_s;
-    QTest::newRow("address freed while it was gone: sent when back")
-        << u"F* _* _ _ F"_s << u"address in use | . | . | . | send"_s << u"heard"_s;
-    QTest::newRow("a second acknowledgement changes nothing")
-        << u"F ack ack miss"_s << u"send | acknowledged | . | ."_s << u"acknowledged"_s;
-    QTest::newRow("an acknowledgement with nothing sent")
-        << u"F* ack miss"_s << u"address in use | . | ."_s << u"address in use"_s;
-    QTest::newRow("verified, then back at another address")
-        << u"P _ _ F"_s << u"verified | . | . | other address, send"_s << u"heard"_s;
+        << u"1"_s << sevenRoundsAtFactory + u" | round | round | round 1@D | final"_s
+        << sentThreeTimes + u" | . | . | other address 1, sent 1, send 1 | final other address 1"_s;
+    QTest::newRow("gone only after three silent rounds") << u"1"_s << u"round 1@F | round | round | round | final"_s
+                                                         << u"sent 1, send 1 | . | send 1 | gone 1 | final gone 1"_s;
+    QTest::newRow("heard within a round once the first has passed: sent at once")
+        << u"1 2"_s << u"round 1@P | hear 2@F"_s << u"verified 1 | sent 2, send 2"_s;
+    QTest::newRow("never heard") << u"1 2"_s << u"round | final"_s << u". | final not found 1, final not found 2"_s;
 }
 
-void TestProvisioning::deviceSteps()
+void TestProvisioning::bench()
 {
+    QFETCH(QString, plan);
     QFETCH(QString, steps);
     QFETCH(QString, outputs);
-    QFETCH(QString, finalReport);
 
-    DeviceProgress progress({mac(1), plannedAddress(1)});
-    const DeviceAnnouncement holder = device(9, plannedAddress(1));
-    QStringList results;
-    for (const QString &word : steps.split(u' ')) {
-        if (word == u"ack") {
-            results.append(stepText(progress.acknowledged()));
-            continue;
-        }
-        if (word == u"miss") {
-            results.append(stepText(progress.acknowledgementMissed()));
-            continue;
-        }
-        QStringView code(word);
-        const bool held = code.endsWith(u'*');
-        if (held)
-            code.chop(1);
-        const std::optional<DeviceAnnouncement> heard =
-            code == u"_" ? std::nullopt : std::optional(device(1, addressOf(code, 1)));
-        results.append(stepText(progress.endRound(heard, held ? std::optional(holder) : std::nullopt)));
-    }
-    QCOMPARE(results.join(u" | "_s), outputs);
-    QCOMPARE(ProgressReportName(progress.finalReport()), finalReport);
-}
-
-// A rack planned as devices 1, 2 and 3 (each at 10.0.0.2N), played as lines: "round"
-// with what it heard (MACEND@ADDRESS, address as in deviceSteps, or .N for 10.0.0.N),
-// "take" for the next command, "ack", "close" (its window passed) and "final". The
-// result is every output, one per line: events as "REPORT MACEND [by MACEND]",
-// commands as "send MACEND", "-" when take gives nothing.
-void TestProvisioning::rackRounds_data()
-{
-    QTest::addColumn<QStringList>("script");
-    QTest::addColumn<QStringList>("outputs");
-
-    QTest::newRow("a rack powering up one device after another")
-        << QStringList{u"round 1@F"_s, u"take"_s, u"ack"_s,   u"round 1@F 2@F"_s,     u"take"_s, u"close"_s,
-                       u"take"_s,      u"ack"_s,  u"close"_s, u"round 1@P 2@F 3@P"_s, u"final"_s}
-        << QStringList{u"send 1"_s,         u"acknowledged 1"_s, u"-"_s,          u"send 2"_s,
-                       u"acknowledged 2"_s, u"verified 1"_s,     u"verified 3"_s, u"final acknowledged 2"_s};
-    QTest::newRow("one command on the wire at a time")
-        << QStringList{u"round 1@F 2@F"_s, u"take"_s,  u"take"_s, u"ack"_s,   u"ack"_s,
-                       u"take"_s,          u"close"_s, u"take"_s, u"close"_s, u"take"_s}
-        << QStringList{u"send 1"_s, u"-"_s, u"acknowledged 1"_s, u"-"_s, u"send 2"_s, u"no acknowledgement 2"_s,
-                       u"-"_s};
-    QTest::newRow("verified while waiting for its turn: not sent")
-        << QStringList{u"round 1@F 2@F"_s, u"take"_s, u"round 1@F 2@P"_s, u"close"_s, u"take"_s}
-        << QStringList{u"send 1"_s, u"verified 2"_s, u"no acknowledgement 1"_s, u"-"_s};
-    QTest::newRow("devices not in the plan: once each")
-        << QStringList{u"round 8@F 1@P 8@F"_s, u"round 8@F 9@D"_s, u"round"_s, u"round"_s, u"round 8@F"_s}
-        << QStringList{u"unplanned 8"_s, u"verified 1"_s, u"unplanned 9"_s};
-    QTest::newRow("address held by a device outside the plan, until it is gone")
-        << QStringList{u"round 9@.21 1@F"_s, u"take"_s, u"round 1@F"_s, u"take"_s, u"round 1@F"_s, u"take"_s}
-        << QStringList{u"unplanned 9"_s, u"address in use 1 by 9"_s, u"-"_s, u"-"_s, u"send 1"_s};
-    QTest::newRow("address held by a planned device that still has it")
-        << QStringList{u"round 2@.21 1@F"_s, u"take"_s,      u"ack"_s,  u"close"_s,
-                       u"round 1@F"_s,       u"round 1@F"_s, u"take"_s, u"round 1@F 2@P"_s}
-        << QStringList{u"address in use 1 by 2"_s, u"send 2"_s, u"acknowledged 2"_s, u"send 1"_s, u"verified 2"_s};
-    QTest::newRow("ends with a line for each device not verified")
-        << QStringList{u"round 1@P 2@F 3@F"_s, u"take"_s, u"close"_s, u"final"_s}
-        << QStringList{u"verified 1"_s, u"send 2"_s, u"no acknowledgement 2"_s, u"final no acknowledgement 2"_s,
-                       u"final heard 3"_s};
-    QTest::newRow("never heard") << QStringList{u"round"_s, u"final"_s}
-                                 << QStringList{u"final not found 1"_s, u"final not found 2"_s, u"final not found 3"_s};
-}
-
-void TestProvisioning::rackRounds()
-{
-    QFETCH(QStringList, script);
-    QFETCH(QStringList, outputs);
-
-    RackProvisioning rack({{mac(1), plannedAddress(1)}, {mac(2), plannedAddress(2)}, {mac(3), plannedAddress(3)}});
+    QList<PlanEntry> entries;
+    for (const QString &end : plan.split(u' '))
+        entries.append({mac(quint8(end.toUInt())), plannedAddress(quint8(end.toUInt()))});
+    RackProvisioning rack(entries);
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
+
     QStringList results;
-    const auto record = [&results](const QList<ProvisionEvent> &events) {
-        for (const ProvisionEvent &event : events)
-            results.append((event.final ? u"final "_s : QString()) + eventText(event));
-    };
-    for (const QString &line : std::as_const(script)) {
-        QStringList words = line.split(u' ');
+    for (const QString &step : steps.split(u" | "_s)) {
+        QStringList words = step.split(u' ');
         const QString verb = words.takeFirst();
-        if (verb == u"round") {
-            QList<DeviceAnnouncement> heard;
-            for (const QString &word : std::as_const(words)) {
-                const auto macEnd = quint8(word.section(u'@', 0, 0).toUInt());
-                heard.append(device(macEnd, addressOf(word.section(u'@', 1), macEnd)));
-            }
-            record(rack.endRound(heard, time));
-        } else if (verb == u"take") {
-            const std::optional<PlanEntry> command = rack.takeCommand();
-            results.append(command ? u"send "_s + QString::number(command->mac[5]) : u"-"_s);
+        QStringList output;
+        if (verb == u"round" || verb == u"hear") {
+            for (const QString &word : std::as_const(words))
+                rack.hear(device(word), time);
+            if (verb == u"round")
+                rack.endRound(time);
         } else if (verb == u"ack") {
-            record(rack.acknowledged(time));
-        } else if (verb == u"close") {
-            record(rack.windowClosed(time));
+            rack.acknowledged();
+        } else if (verb == u"acks") {
+            output.append(u"acks "_s + QString::number(rack.acknowledgements()) + u" commands "_s
+                          + QString::number(rack.commandsSent()));
         } else {
             QCOMPARE(verb, u"final"_s);
-            record(rack.finalEvents(time));
+            for (const ProvisionEvent &event : rack.finalEvents(time))
+                output.append(eventText(event));
         }
+        QStringList sent;
+        while (const std::optional<PlanEntry> command = rack.takeCommand(time))
+            sent.append(QString::number(command->mac[5]));
+        for (const ProvisionEvent &event : rack.takeEvents())
+            output.append(eventText(event));
+        if (!sent.isEmpty())
+            output.append(u"send "_s + sent.join(u' '));
+        results.append(output.isEmpty() ? u"."_s : output.join(u", "_s));
     }
-    QCOMPARE(results, outputs);
-    for (const ProvisionEvent &event : rack.finalEvents(time))
-        QCOMPARE(event.time, time);
-    QCOMPARE(rack.allVerified(), rack.verifiedCount() == 3);
+    QCOMPARE(results.join(u" | "_s), outputs);
+    QCOMPARE(rack.allVerified(), rack.finalEvents(time).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestProvisioning)

@@ -30,15 +30,23 @@ QDateTime eventTime()
 
 ProvisionEvent sampleEvent(ProgressReport report, bool final = false)
 {
-    ProvisionEvent event{report, final, eventTime(), MacA, Factory, Planned, std::nullopt};
+    ProvisionEvent event{report, final, eventTime(), MacA, Factory, Planned, std::nullopt, {}, 0};
     if (report == ProgressReport::AddressInUse)
         event.holder = Stray;
     if (report == ProgressReport::NotFound)
         event.device.reset();
+    if (report == ProgressReport::Gone)
+        event.lastHeard = eventTime().addSecs(-75);
     if (report == ProgressReport::Unplanned) {
         event.mac = Stray.mac;
         event.device = Stray;
         event.planned.reset();
+    }
+    if (report == ProgressReport::PowerCycle) {
+        event.mac = {};
+        event.device.reset();
+        event.planned.reset();
+        event.count = 212;
     }
     return event;
 }
@@ -53,7 +61,9 @@ private Q_SLOTS:
     void eventLines_data();
     void eventLines();
     void headers();
+    void status_data();
     void status();
+    void redraw();
 };
 
 void TestProvisionListing::eventLines_data()
@@ -62,30 +72,48 @@ void TestProvisionListing::eventLines_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QString>("json"); // the object's keys other than time, in order
 
-    QTest::newRow("acknowledged")
-        << sampleEvent(ProgressReport::Acknowledged)
-        << u"acknowledged,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,false,"
-           "power-cycle it: it takes the planned address when it starts\n"_s
-        << u"address=192.168.1.100 event=acknowledged final=false mac=02:00:00:00:0A:01 name=Rack-A "
-           "note=power-cycle it: it takes the planned address when it starts planned=10.0.0.21"_s;
+    QTest::newRow("sent") << sampleEvent(ProgressReport::Sent)
+                          << u"sent,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,false,"
+                             "its address went out; it takes it at its next power cycle,\n"_s
+                          << u"address=192.168.1.100 event=sent final=false mac=02:00:00:00:0A:01 name=Rack-A "
+                             "note=its address went out; it takes it at its next power cycle planned=10.0.0.21"_s;
     QTest::newRow("address in use, held by a device with controls in its name")
         << sampleEvent(ProgressReport::AddressInUse)
         << u"address in use,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,false,"
-           "\"the planned address is announced by Caf\u00e9\\x1b[2J\\x9b, \"\"x\"\" (02:00:00:00:0B:09); sent once "
-           "it is free\"\n"_s
+           "\"address in use by Caf\u00e9\\x1b[2J\\x9b, \"\"x\"\" (02:00:00:00:0B:09); sent once it is free\",\n"_s
         << u"address=192.168.1.100 event=address in use final=false holder.mac=02:00:00:00:0B:09 "
            "holder.name=Caf\u00e9\u001b[2J\u009b, \"x\" mac=02:00:00:00:0A:01 name=Rack-A "
-           "note=the planned address is announced by Caf\u00e9\\x1b[2J\\x9b, \"x\" (02:00:00:00:0B:09); sent once "
-           "it is free planned=10.0.0.21"_s;
+           "note=address in use by Caf\u00e9\\x1b[2J\\x9b, \"x\" (02:00:00:00:0B:09); sent once it is free "
+           "planned=10.0.0.21"_s;
+    QTest::newRow("the bench's prompt names no device")
+        << sampleEvent(ProgressReport::PowerCycle)
+        << u"power-cycle,2026-12-14T10:15:02+01:00,,,,,false,"
+           "212 devices have their address waiting: power-cycle them,212\n"_s
+        << u"address= devices=212 event=power-cycle final=false mac= name= "
+           "note=212 devices have their address waiting: power-cycle them planned="_s;
+    QTest::newRow("final: gone, with when it was last heard")
+        << sampleEvent(ProgressReport::Gone, true)
+        << u"gone,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,true,"
+           "not verified: not heard since 2026-12-14T10:13:47+01:00,\n"_s
+        << u"address=192.168.1.100 event=gone final=true last_heard=2026-12-14T10:13:47+01:00 "
+           "mac=02:00:00:00:0A:01 name=Rack-A note=not verified: not heard since 2026-12-14T10:13:47+01:00 "
+           "planned=10.0.0.21"_s;
+    QTest::newRow("final: address waiting")
+        << sampleEvent(ProgressReport::AddressWaiting, true)
+        << u"address waiting,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,true,"
+           "\"not verified: address waiting, power-cycle it: it takes the planned address when it starts\",\n"_s
+        << u"address=192.168.1.100 event=address waiting final=true mac=02:00:00:00:0A:01 name=Rack-A "
+           "note=not verified: address waiting, power-cycle it: it takes the planned address when it starts "
+           "planned=10.0.0.21"_s;
     QTest::newRow("unplanned")
         << sampleEvent(ProgressReport::Unplanned)
         << u"unplanned,2026-12-14T10:15:02+01:00,02:00:00:00:0B:09,\"Caf\u00e9\\x1b[2J\\x9b, \"\"x\"\"\",10.0.0.21,,"
-           "false,not in the plan\n"_s
+           "false,not in the plan,\n"_s
         << u"address=10.0.0.21 event=unplanned final=false mac=02:00:00:00:0B:09 "
            "name=Caf\u00e9\u001b[2J\u009b, \"x\" note=not in the plan planned="_s;
     QTest::newRow("final: never heard")
         << sampleEvent(ProgressReport::NotFound, true)
-        << u"not found,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,,,10.0.0.21,true,not verified: never heard\n"_s
+        << u"not found,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,,,10.0.0.21,true,not verified: never heard,\n"_s
         << u"address= event=not found final=true mac=02:00:00:00:0A:01 name= note=not verified: never heard "
            "planned=10.0.0.21"_s;
 }
@@ -117,7 +145,9 @@ void TestProvisionListing::eventLines()
             continue;
         }
         fields.append(field.key() + u'='
-                      + (field->isBool() ? (field->toBool() ? u"true"_s : u"false"_s) : field->toString()));
+                      + (field->isBool()     ? (field->toBool() ? u"true"_s : u"false"_s)
+                         : field->isDouble() ? QString::number(field->toInteger())
+                                             : field->toString()));
     }
     QCOMPARE(fields.join(u' '), json);
 
@@ -129,34 +159,93 @@ void TestProvisionListing::eventLines()
 
 void TestProvisionListing::headers()
 {
-    QCOMPARE(ProvisionHeader(ListingFormat::Csv), "event,time,mac,name,address,planned,final,note\n");
+    QCOMPARE(ProvisionHeader(ListingFormat::Csv), "event,time,mac,name,address,planned,final,note,devices\n");
     QCOMPARE(ProvisionHeader(ListingFormat::Json), QByteArray());
     QCOMPARE(ProvisionHeader(ListingFormat::Table),
              "Time                       Event               Name                   IP Address       Mac Address"
              "        Planned          Notes\n");
 }
 
-// A status line per device, the count, and each redraw going back over exactly the
-// lines of the one before.
+// A bench of 30, 10 of them heard at the factory address, device 1 at its planned
+// address with a stray box on it, and a box not in the plan; 40 events so far. On
+// every terminal the status takes fewer rows than it has and is narrower than it,
+// so that it never scrolls and is redrawn in place.
+void TestProvisionListing::status_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("60x20") << 60 << 20
+                           << QStringList{
+                                  u"0/30 verified, 0 address waiting, 9 sending, 1 address in u"_s,
+                                  u"0 commands sent, 0 acknowledgements counted"_s,
+                                  u"Needs you:"_s,
+                                  u"  02:00:00:00:00:01 10.0.0.21 address in use by Caf\u00e9\\x1b[2J"_s,
+                                  u"  unplanned Caf\u00e9\\x1b[2J\\x9b, \"x\" (02:00:00:00:0B:09) at 10."_s,
+                                  u"  unplanned Spare (02:00:00:00:0C:01) at 192.168.1.100"_s,
+                                  u"Last events:"_s,
+                                  u"  event 28"_s,
+                                  u"  event 29"_s,
+                                  u"  event 30"_s,
+                                  u"  event 31"_s,
+                                  u"  event 32"_s,
+                                  u"  event 33"_s,
+                                  u"  event 34"_s,
+                                  u"  event 35"_s,
+                                  u"  event 36"_s,
+                                  u"  event 37"_s,
+                                  u"  event 38"_s,
+                                  u"  event 39"_s,
+                              };
+    QTest::newRow("120x6: what needs the administrator takes at most half")
+        << 120 << 6
+        << QStringList{
+               u"0/30 verified, 0 address waiting, 9 sending, 1 address in use, 0 gone, 20 not heard yet"_s,
+               u"0 commands sent, 0 acknowledgements counted"_s,
+               u"Needs you:"_s,
+               u"  and 3 more"_s,
+           };
+    QTest::newRow("20x3") << 20 << 3 << QStringList{u"0/30 verified, 0 ad"_s, u"0 commands sent, 0 "_s};
+    QTest::newRow("2x2") << 2 << 2 << QStringList{u"0"_s};
+    QTest::newRow("80x1: no room") << 80 << 1 << QStringList();
+}
+
 void TestProvisionListing::status()
 {
-    RackProvisioning rack({{MacA, Planned}, {{0x02, 0, 0, 0, 0x0A, 0x02}, {10, 0, 0, 22}}});
-    rack.endRound({Stray, Factory}, eventTime());
-    QStringList lines = ProvisionStatus(rack);
-    QCOMPARE(lines, (QStringList{
-                        u"Mac Address        Planned          Heard at         State"_s,
-                        u"02:00:00:00:0A:01  10.0.0.21        192.168.1.100    held by 02:00:00:00:0B:09"_s,
-                        u"02:00:00:00:0A:02  10.0.0.22                         not heard yet"_s,
-                        u"0/2 verified"_s,
-                    }));
-    for (const QString &line : std::as_const(lines))
-        QVERIFY2(line.size() <= 79, qPrintable(line));
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(QStringList, lines);
 
-    rack.endRound({{u"Rack-B"_s, {10, 0, 0, 22}, 80, {0x02, 0, 0, 0, 0x0A, 0x02}}}, eventTime());
-    lines = ProvisionStatus(rack);
-    QCOMPARE(lines.last(), u"1/2 verified"_s);
-    QCOMPARE(RedrawnStatus({u"a"_s, u"b"_s}, 0), "a\nb\n");
+    QList<PlanEntry> plan;
+    for (quint8 end = 1; end <= 30; ++end)
+        plan.append(PlanEntry{{0x02, 0, 0, 0, 0, end}, {10, 0, 0, quint8(20 + end)}});
+    RackProvisioning rack(plan);
+    rack.hear(Stray, eventTime());
+    rack.hear({u"Rack-01"_s, Planned, 80, plan[0].mac}, eventTime());
+    for (quint8 end = 2; end <= 10; ++end)
+        rack.hear({u"Rack"_s, Factory.address, 80, plan[end - 1].mac}, eventTime());
+    rack.hear({u"Spare"_s, Factory.address, 80, {0x02, 0, 0, 0, 0x0C, 0x01}}, eventTime());
+    rack.endRound(eventTime());
+    QStringList recent;
+    for (int event = 0; event < 40; ++event)
+        recent.append(u"event "_s + QString::number(event));
+
+    const QStringList shown = ProvisionStatus(rack, recent, columns, rows);
+    QCOMPARE(shown, lines);
+    QVERIFY(shown.size() < rows);
+    for (const QString &line : shown)
+        QVERIFY2(line.size() < columns && !line.contains(QChar(0x1b)), qPrintable(line));
+}
+
+// Each redraw goes back over exactly the rows of the one before, as the terminal
+// wraps them now, and clears them.
+void TestProvisionListing::redraw()
+{
+    QCOMPARE(RedrawnStatus({u"a"_s, u"b"_s}, 0), "\r\x1b[Ja\nb\n");
     QCOMPARE(RedrawnStatus({u"a"_s, u"b"_s}, 4), "\x1b[4A\r\x1b[Ja\nb\n");
+    QCOMPARE(StatusRows({u"abcdef"_s, QString(), u"abc"_s}, 80), 3);
+    QCOMPARE(StatusRows({u"abcdef"_s, QString(), u"abc"_s}, 3), 4);
 }
 
 QTEST_APPLESS_MAIN(TestProvisionListing)

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-// `ranvo-setup provision`, run as an integrator runs it against a simulated rack on
+// `ranvo-setup provision`, run as an integrator runs it against a simulated bench on
 // a private segment: devices powering up, power-cycled, outside their window, an
-// address taken by a stray box; what it prints, what it puts on the wire and the
-// exit code a script sees.
+// address taken by a stray box, two devices swapping addresses, a bench of sixty;
+// what it prints, what it puts on the wire and the exit code a script sees.
 
 #include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
@@ -17,6 +17,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+
+#include <sys/ioctl.h>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -64,6 +68,25 @@ QStringList setAddressCommands(SimulatorProcess &devices)
     return commands;
 }
 
+qsizetype discoveryRequests(SimulatorProcess &devices)
+{
+    const QList<SimulatorProcess::Received> received = devices.received();
+    return std::count_if(received.cbegin(), received.cend(),
+                         [](const SimulatorProcess::Received &one) { return one.bytes == DiscoveryRequest; });
+}
+
+// Switched off for a few seconds, as a real device is while it restarts: silent for
+// ten discovery requests (over three rounds), power-cycled, on again.
+bool powerCycle(SimulatorProcess &devices, const QString &which)
+{
+    if (!devices.command(u"silent "_s + which))
+        return false;
+    const qsizetype before = discoveryRequests(devices);
+    if (!QTest::qWaitFor([&] { return discoveryRequests(devices) >= before + 10; }, 20000))
+        return false;
+    return devices.command(u"power-cycle "_s + which) && devices.command(u"resume "_s + which);
+}
+
 // One run of ranvo-setup provision with JSON output, read as events while it runs.
 // Each event reads "EVENT NAME ADDRESS PLANNED", with "final " before a line left at
 // the end and " holder NAME MAC" after an address in use.
@@ -109,9 +132,9 @@ public:
         return m_out;
     }
 
-    bool waitForEvent(const QString &event, int timeoutMs = 15000)
+    bool waitForEvent(const QString &event, int timeoutMs = 15000, qsizetype times = 1)
     {
-        return QTest::qWaitFor([this, &event] { return events().contains(event); }, timeoutMs);
+        return QTest::qWaitFor([this, &event, times] { return events().count(event) >= times; }, timeoutMs);
     }
 
     // Exit code, or -1 when it did not end normally in time.
@@ -149,10 +172,12 @@ class TestProvision : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-
     void rackPowersUp();
     void outsideItsWindow();
     void addressHeldOutsideThePlan();
+    void strayOnAPlannedAddress();
+    void swappedAddresses();
+    void benchOfSixty();
     void endsWithTheDevicesNotVerified_data();
     void endsWithTheDevicesNotVerified();
     void refusesPlan_data();
@@ -168,7 +193,8 @@ void TestProvision::initTestCase()
 }
 
 // A is in place already; B and C power up one after the other, each is power-cycled
-// once it acknowledged. A second run over the finished rack ends at once.
+// when provision asks. A second run over the finished rack is a check that ends
+// after its first round and sends nothing but requests.
 void TestProvision::rackPowersUp()
 {
     SimulatorProcess devices;
@@ -185,11 +211,13 @@ void TestProvision::rackPowersUp()
 
     ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, u"60"_s});
     QVERIFY2(run.waitForEvent(u"verified Rack-A 192.0.2.21 192.0.2.21"_s), qPrintable(dump(run)));
+    int prompts = 0;
     for (const QString &mac : {MacB, MacC}) {
         const QString name = mac == MacB ? u"Rack-B"_s : u"Rack-C"_s;
         const QString planned = mac == MacB ? u"192.0.2.22"_s : u"192.0.2.23"_s;
         QVERIFY(devices.command(u"resume "_s + mac));
-        QVERIFY2(run.waitForEvent(u"acknowledged "_s + name + u" 192.0.2.100 "_s + planned), qPrintable(dump(run)));
+        QVERIFY2(run.waitForEvent(u"sent "_s + name + u" 192.0.2.100 "_s + planned), qPrintable(dump(run)));
+        QVERIFY2(run.waitForEvent(u"power-cycle"_s, 15000, ++prompts), qPrintable(dump(run)));
         QVERIFY(devices.command(u"power-cycle "_s + mac));
         QVERIFY2(run.waitForEvent(u"verified "_s + name + u' ' + planned + u' ' + planned), qPrintable(dump(run)));
     }
@@ -197,11 +225,14 @@ void TestProvision::rackPowersUp()
     QVERIFY2(exitCode == 0, qPrintable(QString::number(exitCode) + u'\n' + dump(run) + u'\n' + run.errors()));
     QCOMPARE(run.errors(), QString());
     QCOMPARE(run.events(),
-             (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s, u"acknowledged Rack-B 192.0.2.100 192.0.2.22"_s,
-                          u"verified Rack-B 192.0.2.22 192.0.2.22"_s, u"acknowledged Rack-C 192.0.2.100 192.0.2.23"_s,
+             (QStringList{u"verified Rack-A 192.0.2.21 192.0.2.21"_s, u"sent Rack-B 192.0.2.100 192.0.2.22"_s,
+                          u"power-cycle"_s, u"verified Rack-B 192.0.2.22 192.0.2.22"_s,
+                          u"sent Rack-C 192.0.2.100 192.0.2.23"_s, u"power-cycle"_s,
                           u"verified Rack-C 192.0.2.23 192.0.2.23"_s}));
-    // Once each, and nothing to the device that was in place.
-    QCOMPARE(setAddressCommands(devices), (QStringList{MacB + u">192.0.2.22"_s, MacC + u">192.0.2.23"_s}));
+    // Three copies each while it was heard unchanged, nothing to the device in place.
+    QCOMPARE(setAddressCommands(devices),
+             (QStringList{MacB + u">192.0.2.22"_s, MacB + u">192.0.2.22"_s, MacB + u">192.0.2.22"_s,
+                          MacC + u">192.0.2.23"_s, MacC + u">192.0.2.23"_s, MacC + u">192.0.2.23"_s}));
 
     const qsizetype heardBefore = devices.received().size();
     ProvisionRun again({plan.path(), u"--format"_s, u"json"_s});
@@ -213,9 +244,9 @@ void TestProvision::rackPowersUp()
         QCOMPARE(received.bytes, DiscoveryRequest);
 }
 
-// B powered up long before the run: its command goes unanswered. After its power
-// cycle (off for more than two rounds) it is sent the command again, takes it and
-// is verified after the next one.
+// B powered up long before the run: its copies go unanswered, and nothing says it
+// took them. Back from its power cycle at its old address it is sent again at once,
+// inside its new window, and is verified after the next power cycle.
 void TestProvision::outsideItsWindow()
 {
     SimulatorProcess devices;
@@ -227,28 +258,22 @@ void TestProvision::outsideItsWindow()
     QTest::qWait(3500);
 
     ProvisionRun run({plan.path(), u"--format"_s, u"json"_s});
-    QVERIFY2(run.waitForEvent(u"no acknowledgement Rack-B 192.0.2.100 192.0.2.22"_s), qPrintable(dump(run)));
-    QCOMPARE(setAddressCommands(devices).size(), 1);
-
-    // Switched off: gone once two requests go unanswered. Then on again.
-    QVERIFY(devices.command(u"silent "_s + MacB));
-    QVERIFY(devices.waitForLine("silent " + MacB.toLatin1()));
-    const qsizetype heardBefore = devices.received().size();
-    QVERIFY(devices.waitForReceived(heardBefore + 3, 10000));
-    QCOMPARE(setAddressCommands(devices).size(), 1);
-    QVERIFY(devices.command(u"power-cycle "_s + MacB));
-    QVERIFY(devices.command(u"resume "_s + MacB));
-    QVERIFY2(run.waitForEvent(u"acknowledged Rack-B 192.0.2.100 192.0.2.22"_s), qPrintable(dump(run)));
+    QVERIFY2(run.waitForEvent(u"power-cycle"_s), qPrintable(dump(run)));
+    QCOMPARE(setAddressCommands(devices).size(), 3);
+    QVERIFY(powerCycle(devices, MacB));
+    QVERIFY2(run.waitForEvent(u"power-cycle"_s, 15000, 2), qPrintable(dump(run)));
     QVERIFY(devices.command(u"power-cycle "_s + MacB));
     QCOMPARE(run.finish(), 0);
-    QCOMPARE(run.events(), (QStringList{u"no acknowledgement Rack-B 192.0.2.100 192.0.2.22"_s,
-                                        u"acknowledged Rack-B 192.0.2.100 192.0.2.22"_s,
-                                        u"verified Rack-B 192.0.2.22 192.0.2.22"_s}));
-    QCOMPARE(setAddressCommands(devices), (QStringList{MacB + u">192.0.2.22"_s, MacB + u">192.0.2.22"_s}));
+    QStringList events = run.events();
+    events.removeAll(u"gone Rack-B 192.0.2.100 192.0.2.22"_s); // as the silence lasted
+    QCOMPARE(events, (QStringList{u"sent Rack-B 192.0.2.100 192.0.2.22"_s, u"power-cycle"_s,
+                                  u"sent Rack-B 192.0.2.100 192.0.2.22"_s, u"power-cycle"_s,
+                                  u"verified Rack-B 192.0.2.22 192.0.2.22"_s}));
+    QCOMPARE(setAddressCommands(devices), QStringList(6, MacB + u">192.0.2.22"_s));
 }
 
 // A stray box announces A's planned address: A is sent nothing while it is there,
-// and its command once the stray box is gone.
+// and its address once the stray box is gone.
 void TestProvision::addressHeldOutsideThePlan()
 {
     SimulatorProcess devices;
@@ -267,17 +292,92 @@ void TestProvision::addressHeldOutsideThePlan()
     QCOMPARE(setAddressCommands(devices), QStringList());
 
     QVERIFY(devices.command(u"silent "_s + StrayMac));
-    QVERIFY2(run.waitForEvent(u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s), qPrintable(dump(run)));
+    QVERIFY2(run.waitForEvent(u"power-cycle"_s, 20000), qPrintable(dump(run)));
     QVERIFY(devices.command(u"power-cycle "_s + MacA));
     QCOMPARE(run.finish(), 0);
-    QCOMPARE(run.events(),
-             (QStringList{u"unplanned Stray 192.0.2.21"_s, inUse, u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
-                          u"verified Rack-A 192.0.2.21 192.0.2.21"_s}));
-    QCOMPARE(setAddressCommands(devices), QStringList{MacA + u">192.0.2.21"_s});
+    QCOMPARE(run.events(), (QStringList{u"unplanned Stray 192.0.2.21"_s, inUse, u"sent Rack-A 192.0.2.100 192.0.2.21"_s,
+                                        u"power-cycle"_s, u"verified Rack-A 192.0.2.21 192.0.2.21"_s}));
+    QCOMPARE(setAddressCommands(devices), QStringList(3, MacA + u">192.0.2.21"_s));
 }
 
-// A is acknowledged but never power-cycled, C never powers up: the time-out or a
-// signal ends the run with a line for each.
+// The second run as a check: A announces its planned address, and so does a stray
+// box. A is not verified, the box is named, and the exit code says so.
+void TestProvision::strayOnAPlannedAddress()
+{
+    SimulatorProcess devices;
+    QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.21"_s, MacA), u"--device"_s,
+                            device(u"Stray"_s, u"192.0.2.21"_s, StrayMac)}),
+             qPrintable(devices.errorString()));
+    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n", u"rack.csv"_s);
+    QVERIFY(plan.isWritten());
+
+    ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, u"3"_s});
+    QCOMPARE(run.finish(), 1);
+    const QString inUse = u"address in use Rack-A 192.0.2.21 192.0.2.21 holder Stray "_s + StrayMac;
+    QCOMPARE(run.events(), (QStringList{u"unplanned Stray 192.0.2.21"_s, inUse, u"final "_s + inUse}));
+    QCOMPARE(setAddressCommands(devices), QStringList());
+}
+
+// A and B hold each other's planned addresses: both are moving, both are sent, and
+// both verified after one power cycle of the bench.
+void TestProvision::swappedAddresses()
+{
+    SimulatorProcess devices;
+    QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.22"_s, MacA), u"--device"_s,
+                            device(u"Rack-B"_s, u"192.0.2.21"_s, MacB)}),
+             qPrintable(devices.errorString()));
+    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.22\n", u"rack.csv"_s);
+    QVERIFY(plan.isWritten());
+
+    ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, u"60"_s});
+    QVERIFY2(run.waitForEvent(u"power-cycle"_s), qPrintable(dump(run)));
+    QVERIFY(devices.command(u"power-cycle all"_s));
+    QCOMPARE(run.finish(), 0);
+    QCOMPARE(run.events(), (QStringList{u"sent Rack-A 192.0.2.22 192.0.2.21"_s, u"sent Rack-B 192.0.2.21 192.0.2.22"_s,
+                                        u"power-cycle"_s, u"verified Rack-A 192.0.2.21 192.0.2.21"_s,
+                                        u"verified Rack-B 192.0.2.22 192.0.2.22"_s}));
+}
+
+// A bench of sixty powered up long before the run (windows of five seconds): the
+// first power cycle brings every device back at its old address, sent again at once
+// inside its new window; the second verifies them all.
+void TestProvision::benchOfSixty()
+{
+    constexpr int Devices = 60;
+    SimulatorProcess devices;
+    QVERIFY2(devices.start({u"--power-window"_s, u"5"_s, u"--rack"_s, u"60,192.0.2.100"_s}),
+             qPrintable(devices.errorString()));
+    QByteArray planText = "mac,address\n";
+    for (int device = 1; device <= Devices; ++device)
+        planText += QByteArray("02:52:03:00:00:") + QByteArray::number(device, 16).rightJustified(2, '0').toUpper()
+                    + ",192.0.2." + QByteArray::number(20 + device) + '\n';
+    const PlanFile plan(planText, u"bench.csv"_s);
+    QVERIFY(plan.isWritten());
+    QTest::qWait(5500);
+
+    ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, u"120"_s});
+    // The administrator: the whole bench power-cycled whenever provision asks.
+    int cycles = 0;
+    while (cycles < 4) {
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !run.isRunning() || run.events().count(u"power-cycle"_s) > cycles; }, 30000),
+            qPrintable(dump(run)));
+        if (run.events().count(u"power-cycle"_s) == cycles)
+            break;
+        ++cycles;
+        QVERIFY(powerCycle(devices, u"all"_s));
+    }
+    QCOMPARE(run.finish(), 0);
+    QCOMPARE(cycles, 2);
+    const QStringList events = run.events();
+    QCOMPARE(events.filter(QRegularExpression(u"^verified Rack-\\d+ (192\\.0\\.2\\.\\d+) \\1$"_s)).size(), Devices);
+    QCOMPARE(events.filter(u"power-cycle"_s), QStringList(2, u"power-cycle"_s));
+    // Three copies in each window, the first one's closed.
+    QCOMPARE(setAddressCommands(devices).size(), Devices * 6);
+}
+
+// A has its address waiting but is never power-cycled, C never powers up: the
+// time-out or a signal ends the run with a line for each.
 void TestProvision::endsWithTheDevicesNotVerified_data()
 {
     QTest::addColumn<int>("signalNumber"); // 0: the time-out
@@ -286,6 +386,7 @@ void TestProvision::endsWithTheDevicesNotVerified_data()
     QTest::newRow("time-out") << 0 << 1;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
     QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP) << 129;
 }
 
 void TestProvision::endsWithTheDevicesNotVerified()
@@ -301,20 +402,21 @@ void TestProvision::endsWithTheDevicesNotVerified()
 
     QElapsedTimer clock;
     clock.start();
-    ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, signalNumber == 0 ? u"4"_s : u"60"_s});
-    QVERIFY2(run.waitForEvent(u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s), qPrintable(dump(run)));
+    ProvisionRun run({plan.path(), u"--format"_s, u"json"_s, u"--timeout"_s, signalNumber == 0 ? u"9"_s : u"60"_s});
+    QVERIFY2(run.waitForEvent(u"power-cycle"_s), qPrintable(dump(run)));
     if (signalNumber != 0) {
         QVERIFY(run.signal(signalNumber));
         QCOMPARE(run.finish(5000), exitCode);
     } else {
         QCOMPARE(run.finish(), exitCode);
         // Not before its time.
-        QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(run.errors(), QString());
     QCOMPARE(run.events(),
-             (QStringList{u"verified Rack-B 192.0.2.22 192.0.2.22"_s, u"acknowledged Rack-A 192.0.2.100 192.0.2.21"_s,
-                          u"final acknowledged Rack-A 192.0.2.100 192.0.2.21"_s, u"final not found 192.0.2.23"_s}));
+             (QStringList{u"verified Rack-B 192.0.2.22 192.0.2.22"_s, u"sent Rack-A 192.0.2.100 192.0.2.21"_s,
+                          u"power-cycle"_s, u"final address waiting Rack-A 192.0.2.100 192.0.2.21"_s,
+                          u"final not found 192.0.2.23"_s}));
 }
 
 void TestProvision::refusesPlan_data()
@@ -339,6 +441,8 @@ void TestProvision::refusesPlan_data()
            u"address of one of this computer's networks"_s;
     QTest::newRow("time-out of zero") << Plan << QStringList{u"--timeout"_s, u"0"_s}
                                       << u"--timeout takes a number of seconds from 1 to 604800, not \"0\""_s;
+    QTest::newRow("gone after no round") << Plan << QStringList{u"--gone-after"_s, u"0"_s}
+                                         << u"--gone-after takes a number of rounds from 1 to 1000, not \"0\""_s;
     QTest::newRow("option of another command")
         << Plan << QStringList{u"--dry-run"_s} << u"--dry-run does not go with provision"_s;
 }
@@ -365,26 +469,106 @@ void TestProvision::refusesPlan()
     QCOMPARE(devices.received().size(), 1);
 }
 
-// On a terminal the rack's status is drawn and redrawn in place, with its count;
-// no event lines.
+// A terminal as a person sees it: 60 columns by 20 rows, long lines wrapped, lines
+// that leave the top kept in a scrollback; the cursor moves the status uses.
+class Terminal
+{
+public:
+    Terminal(int columns, int rows)
+        : m_columns(columns)
+        , m_rows(rows)
+        , m_screen(rows)
+    {
+    }
+
+    void resize(int columns) { m_columns = columns; }
+
+    void feed(const QByteArray &bytes)
+    {
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                qsizetype end = i + 2;
+                while (end < bytes.size() && !QChar::isLetter(uchar(bytes[end])))
+                    ++end;
+                const int count = std::max(1, bytes.mid(i + 2, end - i - 2).toInt());
+                if (end < bytes.size() && bytes[end] == 'A')
+                    m_row = std::max(0, m_row - count);
+                else if (end < bytes.size() && bytes[end] == 'J')
+                    clearBelow();
+                i = end;
+            } else if (c == '\r') {
+                m_column = 0;
+            } else if (c == '\n') {
+                newLine();
+            } else {
+                if (m_column == m_columns) {
+                    newLine();
+                    m_column = 0;
+                }
+                QByteArray &line = m_screen[m_row];
+                line = line.leftJustified(m_column, ' ', true);
+                line.replace(m_column, 1, QByteArray(1, c));
+                ++m_column;
+            }
+        }
+    }
+
+    const QByteArrayList &scrollback() const { return m_scrollback; }
+    const QByteArrayList &screen() const { return m_screen; }
+
+private:
+    void newLine()
+    {
+        if (++m_row == m_rows) {
+            m_scrollback.append(m_screen.takeFirst());
+            m_screen.append(QByteArray());
+            m_row = m_rows - 1;
+        }
+    }
+
+    void clearBelow()
+    {
+        m_screen[m_row].truncate(m_column);
+        for (int row = m_row + 1; row < m_rows; ++row)
+            m_screen[row].clear();
+    }
+
+    int m_columns;
+    int m_rows;
+    int m_row = 0;
+    int m_column = 0;
+    QByteArrayList m_screen;
+    QByteArrayList m_scrollback;
+};
+
+// On a terminal of 60x20 with thirty devices, more than it has rows, the status
+// fits: no line wraps, nothing but the line printed before it goes into the
+// scrollback, and after the terminal is made wider the status uses the width.
 void TestProvision::statusOnATerminal()
 {
     SimulatorProcess devices;
-    QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.21"_s, MacA), u"--device"_s,
-                            device(u"Rack-B"_s, u"192.0.2.100"_s, MacB)}),
-             qPrintable(devices.errorString()));
-    const PlanFile plan("02:00:00:00:0A:01,192.0.2.21\n02:00:00:00:0A:02,192.0.2.22\n", u"rack.csv"_s);
+    QVERIFY2(devices.start({u"--rack"_s, u"30,192.0.2.100"_s}), qPrintable(devices.errorString()));
+    QByteArray planText;
+    for (int device = 1; device <= 30; ++device)
+        planText += QByteArray("02:52:03:00:00:") + QByteArray::number(device, 16).rightJustified(2, '0').toUpper()
+                    + ",192.0.2." + QByteArray::number(20 + device) + '\n';
+    const PlanFile plan(planText, u"bench.csv"_s);
     QVERIFY(plan.isWritten());
 
     int terminal = -1;
     int terminalSide = -1;
-    QVERIFY(::openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) == 0);
+    winsize size{20, 60, 0, 0};
+    QVERIFY(::openpty(&terminal, &terminalSide, nullptr, nullptr, &size) == 0);
     const auto closeTerminal = qScopeGuard([&] {
         ::close(terminal);
         if (terminalSide >= 0)
             ::close(terminalSide);
     });
     QVERIFY(::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK) == 0);
+    // A line already on the screen, as a shell's prompt is.
+    Terminal screen(60, 20);
+    screen.feed("$ ranvo-setup provision bench.csv\r\n");
 
     QProcess cli;
     cli.setChildProcessModifier([terminalSide] { ::dup2(terminalSide, STDOUT_FILENO); });
@@ -392,34 +576,38 @@ void TestProvision::statusOnATerminal()
     QVERIFY(cli.waitForStarted());
     ::close(std::exchange(terminalSide, -1));
 
-    QByteArray screen;
-    const auto readScreen = [&] {
+    QByteArray output;
+    const auto read = [&] {
         char buffer[4096];
-        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
-            screen.append(buffer, got);
-        return screen;
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+            output.append(buffer, got);
+            screen.feed(QByteArray(buffer, got));
+        }
+        return screen.screen().join('\n');
     };
-    QVERIFY2(QTest::qWaitFor([&] { return readScreen().contains("acknowledged: cycle power"); }, 15000),
-             screen.constData());
-    QVERIFY(screen.contains("1/2 verified"));
-    QVERIFY(devices.command(u"power-cycle "_s + MacB));
-    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(15000));
-    readScreen();
-    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return read().contains(">> 30 devices have their address waiting"); }, 30000),
+             read().constData());
+    // A status as tall as the terminal allows pushes the line above it into the
+    // scrollback, once; no copy of the status ever goes there.
+    const QByteArrayList promptOnly{"$ ranvo-setup provision bench.csv"};
+    QVERIFY2(screen.scrollback().isEmpty() || screen.scrollback() == promptOnly,
+             screen.scrollback().join('\n').constData());
+    for (const QByteArray &line : screen.screen())
+        QVERIFY2(line.size() < 60, line.constData());
+    QVERIFY(output.count("\x1b[J") > 2);
 
-    // The terminal turns line feeds into CR LF. Every status after the first starts
-    // by going back up over the one before: a header, a line per device and the count.
-    const QList<QByteArray> draws = screen.split('\x1b');
-    QVERIFY2(screen.startsWith("Mac Address"), screen.constData());
-    QVERIFY2(screen.contains("\x1b[4A\r\x1b[J"), screen.constData());
-    const QByteArray last = screen.sliced(screen.lastIndexOf("\x1b[J") + 3);
-    const QRegularExpression row(u"^02:00:00:00:0A:02 +192\\.0\\.2\\.22 +192\\.0\\.2\\.22 +verified$"_s,
-                                 QRegularExpression::MultilineOption);
-    const QString lastStatus = QString::fromUtf8(last).remove(u'\r');
-    QVERIFY2(row.match(lastStatus).hasMatch(), qPrintable(lastStatus));
-    QVERIFY2(lastStatus.endsWith(u"2/2 verified\n"_s), qPrintable(lastStatus));
-    QVERIFY(!screen.contains("Time"));
-    QVERIFY(draws.size() > 2);
+    size.ws_col = 100;
+    QVERIFY(::ioctl(terminal, TIOCSWINSZ, &size) == 0);
+    screen.resize(100);
+    QVERIFY(devices.command(u"power-cycle all"_s));
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(15000));
+    read();
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY2(screen.scrollback().isEmpty() || screen.scrollback() == promptOnly,
+             screen.scrollback().join('\n').constData());
+    QVERIFY2(screen.screen().contains("30/30 verified, 0 address waiting, 0 sending, 0 address in use, 0 gone, 0 not "
+                                      "heard yet"),
+             screen.screen().join('\n').constData());
 }
 
 QTEST_GUILESS_MAIN(TestProvision)
