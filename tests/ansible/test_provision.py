@@ -23,17 +23,19 @@ def dry_run(entries):
 
 
 IN_PLACE = event("verified", A, "192.0.2.21", "192.0.2.21") + event("verified", B, "192.0.2.22", "192.0.2.22")
-POWERED_UP = (event("acknowledged", A, "192.0.2.21", "192.0.2.100") + event("acknowledged", B, "192.0.2.22", "192.0.2.100")
-              + event("verified", A, "192.0.2.21", "192.0.2.21") + event("verified", B, "192.0.2.22", "192.0.2.22"))
-TIMED_OUT = (event("no acknowledgement", A, "192.0.2.21", "192.0.2.100") + event("verified", B, "192.0.2.22", "192.0.2.22")
-             + event("no acknowledgement", A, "192.0.2.21", "192.0.2.100", final=True))
+POWERED_UP = (event("sent", A, "192.0.2.21", "192.0.2.100") + event("sent", B, "192.0.2.22", "192.0.2.100")
+              + event("power-cycle", "", devices=2) + event("verified", A, "192.0.2.21", "192.0.2.21") + event("verified", B, "192.0.2.22", "192.0.2.22"))
+TIMED_OUT = (event("sent", A, "192.0.2.21", "192.0.2.100") + event("verified", B, "192.0.2.22", "192.0.2.22")
+             + event("address waiting", A, "192.0.2.21", "192.0.2.100", final=True))
+GONE = (event("verified", B, "192.0.2.22", "192.0.2.22")
+        + event("gone", A, "192.0.2.21", "192.0.2.100", final=True, last_heard="2026-12-14T10:14:02+00:00"))
 NEVER_HEARD = event("verified", A, "192.0.2.21", "192.0.2.21") + event("not found", B, "192.0.2.22", final=True)
 HELD = (event("verified", A, "192.0.2.21", "192.0.2.21")
         + event("address in use", B, "192.0.2.22", "192.0.2.100", holder=dict(name="Old", mac="02:00:00:00:00:09"))
         + event("address in use", B, "192.0.2.22", "192.0.2.100", final=True,
                 holder=dict(name="Old", mac="02:00:00:00:00:09")))
 # A state a newer ranvo-setup may report: a command may have gone out with it.
-NEWER = event("sent", A, "192.0.2.21", "192.0.2.100") + event("verified", A, "192.0.2.21", "192.0.2.21") + \
+NEWER = event("moved", A, "192.0.2.21", "192.0.2.100") + event("verified", A, "192.0.2.21", "192.0.2.21") + \
     event("verified", B, "192.0.2.22", "192.0.2.22")
 UNPLANNED = IN_PLACE + event("unplanned", "02:00:00:00:00:77", address="192.0.2.77")
 TIMEOUT_MESSAGE = "ranvo-setup: 1 of 2 devices not verified\n"
@@ -42,7 +44,8 @@ CASES = [
     # id, rc, output, failed, changed, last states by MAC
     ("in place", 0, IN_PLACE, False, False, {A: "verified", B: "verified"}),
     ("powered up", 0, POWERED_UP, False, True, {A: "verified", B: "verified"}),
-    ("timed out", 1, TIMED_OUT, True, True, {A: "no acknowledgement", B: "verified"}),
+    ("timed out", 1, TIMED_OUT, True, True, {A: "address waiting", B: "verified"}),
+    ("gone", 1, GONE, True, False, {A: "gone", B: "verified"}),
     ("never heard", 1, NEVER_HEARD, True, False, {A: "verified", B: "not found"}),
     ("address held", 1, HELD, True, False, {A: "verified", B: "address in use"}),
     ("unknown event", 0, NEWER, False, True, {A: "verified", B: "verified"}),

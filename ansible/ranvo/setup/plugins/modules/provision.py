@@ -52,8 +52,10 @@ options:
     type: str
     default: ranvo-setup
 notes:
-  - Someone, or something, has to power-cycle each device after its address is
-    acknowledged; the module waits for that until I(timeout).
+  - Someone, or something, has to power-cycle the devices once ranvo-setup says
+    their addresses are waiting; the module waits for that until I(timeout). A
+    device is verified only when it announces its planned address after the cycle
+    and no other device announces that address.
 attributes:
   check_mode:
     support: full
@@ -94,8 +96,9 @@ devices:
       type: str
     state:
       description: >-
-        Its last state: C(verified), C(acknowledged), C(no acknowledgement),
-        C(other address), C(address in use), C(heard) or C(not found); in check
+        Its last state: C(verified), C(address waiting) (sent its address, to be
+        power-cycled), C(other address), C(address in use), C(heard), C(gone) or
+        C(not found); in check
         mode C(verified), C(would send), C(address in use) or C(not found).
       type: str
     address:
@@ -154,21 +157,25 @@ from ansible_collections.ranvo.setup.plugins.module_utils.ranvo_setup import (
     write_plan,
 )
 
-# What each of provision's events means here: whether the device it names is in
-# the plan, and whether a command went out to it. An event this table does not
-# know counts as a command sent, so that a newer ranvo-setup never has a run that
-# sent something reported as unchanged.
+# What each of provision's events means here: whether it names a device of the
+# plan, one outside it, or the whole bench (the administrator's prompt to
+# power-cycle it), and whether a command went out. An event this table does not
+# know counts as a device's, with a command sent, so that a newer ranvo-setup never
+# has a run that sent something reported as unchanged.
+PLANNED, UNPLANNED, BENCH = "planned", "unplanned", "bench"
 PROVISION_EVENTS = {
-    "verified": dict(planned=True, sent=False),
-    "acknowledged": dict(planned=True, sent=True),
-    "no acknowledgement": dict(planned=True, sent=True),
-    "other address": dict(planned=True, sent=False),
-    "address in use": dict(planned=True, sent=False),
-    "heard": dict(planned=True, sent=False),
-    "not found": dict(planned=True, sent=False),
-    "unplanned": dict(planned=False, sent=False),
+    "verified": dict(names=PLANNED, sent=False),
+    "sent": dict(names=PLANNED, sent=True),
+    "address waiting": dict(names=PLANNED, sent=True),
+    "other address": dict(names=PLANNED, sent=False),
+    "address in use": dict(names=PLANNED, sent=False),
+    "heard": dict(names=PLANNED, sent=False),
+    "gone": dict(names=PLANNED, sent=False),
+    "not found": dict(names=PLANNED, sent=False),
+    "unplanned": dict(names=UNPLANNED, sent=False),
+    "power-cycle": dict(names=BENCH, sent=False),
 }
-UNKNOWN_EVENT = dict(planned=True, sent=True)
+UNKNOWN_EVENT = dict(names=PLANNED, sent=True)
 VERIFIED = "verified"
 
 
@@ -183,7 +190,9 @@ def read_events(events):
         meaning = PROVISION_EVENTS.get(name, UNKNOWN_EVENT)
         sent = sent or meaning["sent"]
         key = mac_key(event.get("mac", ""))
-        if not meaning["planned"]:
+        if meaning["names"] == BENCH:
+            continue
+        if meaning["names"] == UNPLANNED:
             unplanned[key] = dict(mac=event.get("mac", ""), name=event.get("name", ""), address=event.get("address", ""))
             continue
         device = dict(
