@@ -18,6 +18,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->Version->setText(QStringLiteral("Version: " RANVO_ABOUT_VERSION));
     m_ui->ProgramIcon->setPixmap(programIcon().pixmap(QSize(32, 32)));
+    // A picture has no text of its own for a screen reader to read.
+    m_ui->ProgramIcon->setAccessibleName(tr("Ranvo Setup Utility icon"));
     connect(m_ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }
 
