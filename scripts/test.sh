@@ -29,3 +29,8 @@ ctest --test-dir "$build" --output-on-failure -j"$((2 * jobs))" --timeout 300
 fuzz_started=$SECONDS
 RANVO_FUZZ_BUILD_DIR=$build-fuzz "$root/scripts/fuzz.sh" --unit-tests "${RANVO_FUZZ_SECONDS:-25}"
 echo "sanitizer and fuzz step: $((SECONDS - fuzz_started)) s"
+
+# The same build and the tests that need no namespace, and the package, on Debian 13.
+debian13_started=$SECONDS
+"$root/scripts/debian13.sh"
+echo "Debian 13 step: $((SECONDS - debian13_started)) s"
