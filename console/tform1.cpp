@@ -346,6 +346,8 @@ void TForm1::showEvent(QShowEvent *event)
         m_placed = true;
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        KeepDesignedSize(this);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -371,8 +373,10 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     constexpr Qt::KeyboardModifiers shiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if (key == Qt::Key_I && (modifiers & shiftState) == Qt::ControlModifier) {
         AboutBox.show();
-        AboutBox.raise();
-        AboutBox.activateWindow();
+        if (ProgramArrangesWindows()) {
+            AboutBox.raise();
+            AboutBox.activateWindow();
+        }
     }
 }
 

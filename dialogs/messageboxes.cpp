@@ -27,8 +27,10 @@ protected:
     {
         // QMessageBox fixes its size here; the position follows from that size.
         QMessageBox::showEvent(event);
-        if (!event->spontaneous())
+        if (!event->spontaneous()) {
             CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
+            KeepDesignedSize(this);
+        }
     }
 };
 

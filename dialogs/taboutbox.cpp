@@ -42,8 +42,10 @@ void TAboutBox::showEvent(QShowEvent *event)
     // QDialog would centre the box on the main window; it belongs in the middle of
     // the screen the main window is on, at every showing. A window manager restoring
     // it is not a new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Ranvo::CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
+        Ranvo::KeepDesignedSize(this);
+    }
 }
 
 // The one-line labels are laid out for a small 8-point face; a larger desktop font

@@ -21,7 +21,7 @@ fuzz_packages=(clang libclang-rt-14-dev llvm)
 case ${1:-run} in
     run) ;;
     test) packages+=(iproute2 xvfb xauth xdotool imagemagick dpkg-dev help2man lintian appstream
-                     at-spi2-core dbus-daemon dbus-bin mmdebstrap
+                     at-spi2-core dbus-daemon dbus-bin weston qt6-wayland mmdebstrap
                      desktop-file-utils bash-completion "${fuzz_packages[@]}" clang-format) ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
