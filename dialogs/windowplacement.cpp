@@ -103,8 +103,9 @@ void KeepDesignedSize(QWidget *window)
 {
     if (!window || !isWayland())
         return;
-    auto *keeper =
-        window->findChild<NormalStateKeeper *>(QStringLiteral("normalStateKeeper"), Qt::FindDirectChildrenOnly);
+    // Found by name: a QObject without Q_OBJECT is no type findChild() may look for.
+    auto *keeper = static_cast<NormalStateKeeper *>(
+        window->findChild<QObject *>(QStringLiteral("normalStateKeeper"), Qt::FindDirectChildrenOnly));
     if (!keeper)
         keeper = new NormalStateKeeper(window);
     window->setMinimumSize(window->size());
