@@ -133,7 +133,7 @@ void TestListings::eventTime()
 
 void TestListings::watchLines()
 {
-    const QDateTime time(QDate(2026, 12, 14), QTime(10, 15, 2), Qt::OffsetFromUTC, (3600));
+    const QDateTime time(QDate(2026, 12, 14), QTime(10, 15, 2), QTimeZone(3600));
     const WatchEvent appeared{WatchEvent::Kind::Appeared, Hostile, Shared};
     const WatchEvent gone{WatchEvent::Kind::Gone, Plain, Clear};
 
