@@ -83,8 +83,9 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
     const auto column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return text(row, column);
+    case Qt::AccessibleTextRole:
+        return accessibleText(row, column);
     case Qt::ToolTipRole: {
         const QString toolTip = this->toolTip(row, column);
         return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
@@ -113,13 +114,16 @@ QVariant DeviceGridModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
         return m_headers[std::size_t(section)];
     // The row header is not shown; assistive tools read it as the row's description,
-    // so a device is announced with all three of its texts.
+    // so a device is announced with all three of its texts and what its marks mean.
     if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rows()) {
         const auto &lengths = m_rows[section].lengths;
         if (std::all_of(lengths.begin(), lengths.end(), [](int length) { return length == 0; }))
             return tr("Empty row");
-        return QStringList{text(section, NameColumn), text(section, LocationColumn), text(section, MacColumn)}.join(
-            u", "_s);
+        const QString texts =
+            QStringList{accessibleText(section, NameColumn), text(section, LocationColumn), text(section, MacColumn)}
+                .join(u", "_s);
+        const QStringList notes = addressNotes(section);
+        return notes.isEmpty() ? texts : texts + u". "_s + notes.join(u". "_s);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -178,7 +182,7 @@ void DeviceGridModel::publishRows()
     // Marks first, while the row numbers still mean the rows they were noted for.
     const int lastMarked = std::min(m_marksChangedLast, m_publishedRows - 1);
     if (m_marksChangedFirst >= 0 && m_marksChangedFirst <= lastMarked)
-        Q_EMIT dataChanged(index(m_marksChangedFirst, LocationColumn), index(lastMarked, LocationColumn), markRoles());
+        noteMarksPublished(m_marksChangedFirst, lastMarked);
     m_marksChangedFirst = m_marksChangedLast = -1;
 
     if (rows() <= m_publishedRows)
@@ -341,7 +345,14 @@ void DeviceGridModel::setLocalNetworks(LocalNetworks networks)
 {
     m_localNetworks = std::move(networks);
     if (m_publishedRows > 0)
-        Q_EMIT dataChanged(index(0, LocationColumn), index(m_publishedRows - 1, LocationColumn), markRoles());
+        noteMarksPublished(0, m_publishedRows - 1);
+}
+
+void DeviceGridModel::noteMarksPublished(int first, int last)
+{
+    // Marks are read in every cell's description and in the row's, not only drawn.
+    Q_EMIT dataChanged(index(first, NameColumn), index(last, MacColumn), markRoles());
+    Q_EMIT headerDataChanged(Qt::Vertical, first, last);
 }
 
 void DeviceGridModel::setMarkIcons(const QIcon &conflict, const QIcon &unreachable)
@@ -505,11 +516,20 @@ QString DeviceGridModel::toolTip(int row, Column column) const
     return toolTip + RichTextFromPlain(explanation, LineWrap::AtSpaces);
 }
 
+QString DeviceGridModel::accessibleText(int row, Column column) const
+{
+    const QString cell = text(row, column);
+    // A device that sent no name would be read as nothing at all, or as a comma.
+    if (column == NameColumn && cell.isEmpty() && !text(row, MacColumn).isEmpty())
+        return tr("no name");
+    return cell;
+}
+
 QString DeviceGridModel::accessibleDescription(int row, Column column) const
 {
+    // Every cell of a marked row tells what the marks mean: the list is walked with
+    // Up and Down in whichever column the keyboard is, not only in the address's.
     const QString &header = m_headers[std::size_t(column)];
-    if (column != LocationColumn)
-        return header;
     const QStringList notes = addressNotes(row);
     return notes.isEmpty() ? header : header + u'\n' + notes.join(u'\n');
 }

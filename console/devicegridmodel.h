@@ -128,7 +128,9 @@ private:
     void noteSharingChanged(bool becameShared, int rowBefore);
     void noteAllMarksChanged();
     void noteMarksChanged(int row);
+    void noteMarksPublished(int first, int last);
     QString toolTip(int row, Column column) const;
+    QString accessibleText(int row, Column column) const;
     QString accessibleDescription(int row, Column column) const;
 
     // Every row's texts, back to back in one block rather than three strings of

@@ -13,7 +13,15 @@
 //
 // A cell's decoration is drawn as a small mark in the cell's top right corner, over
 // the text's margin, not beside the text: a marked text keeps the room an unmarked
-// one has, so a column need not be wider for the texts that may be marked.
+// one has, so a column need not be wider for the texts that may be marked. Marks of
+// different kinds differ in shape, so colour is never all that tells them apart, and
+// each is drawn in its own colour only where that stands out from the cell behind it
+// (plain, selected, a light or a dark theme) at 3:1 or more; elsewhere in the
+// nearest shade of it that does.
+//
+// The keyboard's cell is framed at 3:1 or more against the cell, selected or not;
+// Shift+F10 opens the context menu as the Menu key does; and the list tells
+// assistive tools its cell is focused only while it has the keyboard focus.
 class DeviceTableView : public QTableView
 {
     Q_OBJECT
@@ -22,16 +30,29 @@ public:
     // The side of a corner mark, in pixels: it stays clear of the digits of a text
     // that fills the cell.
     static constexpr int CornerMarkSize = 7;
+    // Contrast that a mark and the focus frame keep with the cell behind them.
+    static constexpr double MinimumContrast = 3.0;
+    static constexpr int FocusFrameWidth = 2;
+
+    enum class MarkShape { Triangle, Dot };
 
     explicit DeviceTableView(QWidget *parent = nullptr);
 
-    // A mark for a cell's corner: a triangle of this colour, for a model's decoration.
-    static QIcon cornerMark(const QColor &colour);
+    // A mark for a cell's corner, of this shape and colour, for a model's decoration.
+    static QIcon cornerMark(const QColor &colour, MarkShape shape = MarkShape::Triangle);
     // The narrowest column that shows the text whole in the view's cells at its font,
     // the margins the style keeps around a text and the grid line included.
     static int cellWidthFor(const QTableView &view, const QString &text);
 
+    // The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+    static double contrast(const QColor &a, const QColor &b);
+    // `wanted` where it stands out from `background` at MinimumContrast, otherwise the
+    // least darker or lighter shade of it that does.
+    static QColor readableOn(const QColor &wanted, const QColor &background);
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

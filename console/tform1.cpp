@@ -6,10 +6,12 @@
 
 #include "devicetableview.h"
 #include "dialogs/messageboxes.h"
+#include "dialogs/plaintext.h"
 #include "dialogs/windowplacement.h"
 #include "protocol/devicerow.h"
 #include "protocol/ipv4.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -31,9 +33,25 @@ constexpr int RowHeight = 18;
 constexpr std::array DesignedColumnWidths{179, 113, 123};
 constexpr QSize PowerCycleNoticeSize{179, 13};
 // An address shared with another device or this computer, and one merely out of
-// reach: told apart by colour here and in words in the tooltip.
+// reach: told apart by shape and colour here, in words in the tooltip, the notice
+// under the list and what assistive tools read.
 constexpr QColor ConflictMarkColour{0xc0, 0x1c, 0x28};
 constexpr QColor UnreachableMarkColour{0x1c, 0x71, 0xd8};
+constexpr auto ConflictMarkShape = DeviceTableView::MarkShape::Triangle;
+constexpr auto UnreachableMarkShape = DeviceTableView::MarkShape::Dot;
+// The notice of the selected row's marks: beside the power-cycle notice, up to the
+// buttons' right edge.
+constexpr int MarkNoticeGap = 12;
+constexpr int MarkNoticeRight = 589;
+
+// Assistive tools take a plain top-level widget for a mere area of the screen: the
+// main window is told to them as a window, so that they present it as one.
+QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(TForm1::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
 
 // The widest text of each kind at the given font, measured as the list draws it: a
 // whole string's fractional advance. Single characters' advances are rounded and
@@ -138,8 +156,8 @@ TForm1::TForm1(QWidget *parent)
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     m_grid.setRowCount(modelRow(InitialRowCount));
-    m_grid.setMarkIcons(DeviceTableView::cornerMark(ConflictMarkColour),
-                        DeviceTableView::cornerMark(UnreachableMarkColour));
+    m_grid.setMarkIcons(DeviceTableView::cornerMark(ConflictMarkColour, ConflictMarkShape),
+                        DeviceTableView::cornerMark(UnreachableMarkColour, UnreachableMarkShape));
     const auto columnWidths = columnWidthsFor(*grid);
     for (int column = 0; column < DeviceGridModel::ColumnCount; ++column)
         header->resizeSection(column, columnWidths[std::size_t(column)]);
@@ -161,6 +179,23 @@ TForm1::TForm1(QWidget *parent)
     UDP.connectReceiver(this, &TForm1::UDPUDPRead);
     connect(&factTimer, &QTimer::timeout, this, &TForm1::factTimerTimer);
     connect(&ipTimer, &QTimer::timeout, this, &TForm1::ipTimerTimer);
+
+    // What the selected row's marks mean, on screen for a user without a mouse.
+    m_markNotice.setObjectName(u"markNotice"_s);
+    m_markNotice.setTextFormat(Qt::PlainText);
+    const int noticeLeft = ui->Label1->geometry().right() + 1 + MarkNoticeGap;
+    m_markNotice.setGeometry(noticeLeft, ui->Label1->y(), MarkNoticeRight + 1 - noticeLeft, ui->Label1->height());
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::showMarkNotice);
+    connect(&m_grid, &QAbstractItemModel::dataChanged, this, &TForm1::showMarkNotice);
+    connect(&m_grid, &QAbstractItemModel::rowsInserted, this, &TForm1::showMarkNotice);
+    connect(&m_grid, &QAbstractItemModel::rowsRemoved, this, &TForm1::showMarkNotice);
+    connect(&m_grid, &QAbstractItemModel::modelReset, this, &TForm1::showMarkNotice);
+
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow);
 
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -311,6 +346,8 @@ void TForm1::showEvent(QShowEvent *event)
         m_placed = true;
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        KeepDesignedSize(this);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -336,9 +373,35 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     constexpr Qt::KeyboardModifiers shiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if (key == Qt::Key_I && (modifiers & shiftState) == Qt::ControlModifier) {
         AboutBox.show();
-        AboutBox.raise();
-        AboutBox.activateWindow();
+        if (ProgramArrangesWindows()) {
+            AboutBox.raise();
+            AboutBox.activateWindow();
+        }
     }
+}
+
+void TForm1::showMarkNotice()
+{
+    const int row = modelRow(selectedRow());
+    QStringList notes;
+    if (row >= 0 && row < m_grid.rows())
+        notes = m_grid.addressNotes(row);
+    if (notes.isEmpty()) {
+        m_markNotice.clear();
+        m_markNotice.setToolTip({});
+        m_markNotice.setAccessibleName({});
+        m_markNotice.hide();
+        return;
+    }
+    // The mark's shape leads, as it is drawn in the address cell.
+    const auto marks = m_grid.addressMarks(row);
+    const bool conflict =
+        marks & (DeviceGridModel::AddressMark::SharedWithDevice | DeviceGridModel::AddressMark::OwnAddress);
+    const QString full = (conflict ? u"\u25E5 "_s : u"\u25CF "_s) + notes.join(u"; "_s);
+    m_markNotice.setText(m_markNotice.fontMetrics().elidedText(full, Qt::ElideRight, m_markNotice.width()));
+    m_markNotice.setToolTip(RichTextFromPlain(full, LineWrap::AtSpaces));
+    m_markNotice.setAccessibleName(notes.join(u". "_s));
+    m_markNotice.show();
 }
 
 void TForm1::factTimerTimer()

@@ -10,6 +10,7 @@
 #include "protocol/devicedatagrams.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -90,6 +91,8 @@ private:
     // handler that sent it.
     bool send(const QByteArray &datagram);
     void setDeviceButtonsEnabled(bool enabled);
+    // Shows under the list what the selected row's marks mean, or nothing.
+    void showMarkNotice();
 
     std::unique_ptr<Ui::TForm1> ui;
     DeviceGridModel m_grid;
@@ -100,6 +103,7 @@ private:
     bool m_placed = false; // centred on the screen at the first showing
     QAction m_copyRowAction{tr("Copy Row")};
     QAction m_copyAllAction{tr("Copy All")};
+    QLabel m_markNotice{this};
 
     // Created after the main window, hidden until asked for, reused.
     TipForm ipForm{this};

@@ -6,6 +6,7 @@
 #include "windowplacement.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QShowEvent>
 
@@ -26,8 +27,10 @@ protected:
     {
         // QMessageBox fixes its size here; the position follows from that size.
         QMessageBox::showEvent(event);
-        if (!event->spontaneous())
+        if (!event->spontaneous()) {
             CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
+            KeepDesignedSize(this);
+        }
     }
 };
 
@@ -38,6 +41,9 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, co
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    // The icon says what kind of message this is; a screen reader says it in words.
+    if (auto *iconLabel = box.findChild<QLabel *>(u"qt_msgboxex_icon_label"_s))
+        iconLabel->setAccessibleName(icon == QMessageBox::Critical ? u"Error"_s : u"Information"_s);
     box.exec();
 }
 

@@ -18,6 +18,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->Version->setText(QStringLiteral("Version: " RANVO_ABOUT_VERSION));
     m_ui->ProgramIcon->setPixmap(programIcon().pixmap(QSize(32, 32)));
+    // A picture has no text of its own for a screen reader to read.
+    m_ui->ProgramIcon->setAccessibleName(tr("Ranvo Setup Utility icon"));
     connect(m_ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }
 
@@ -40,8 +42,10 @@ void TAboutBox::showEvent(QShowEvent *event)
     // QDialog would centre the box on the main window; it belongs in the middle of
     // the screen the main window is on, at every showing. A window manager restoring
     // it is not a new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Ranvo::CentreOnScreen(this, parentWidget() ? parentWidget()->window() : nullptr);
+        Ranvo::KeepDesignedSize(this);
+    }
 }
 
 // The one-line labels are laid out for a small 8-point face; a larger desktop font

@@ -105,6 +105,7 @@ void TipForm::showEvent(QShowEvent *event)
     // Over the main window at every showing, wherever the user left it last time,
     // and at the size the labels have just been fitted to.
     Ranvo::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
+    Ranvo::KeepDesignedSize(this);
     FormShow();
 }
 

@@ -3,8 +3,11 @@
 
 #include "windowplacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,10 +38,84 @@ void centreOn(QWidget *window, QPoint centre, const QScreen *screen)
     window->move(frame.topLeft());
 }
 
+bool isWayland()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+// Asks for a window's normal state again whenever a compositor enlarges it.
+class NormalStateKeeper : public QObject
+{
+public:
+    explicit NormalStateKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(QStringLiteral("normalStateKeeper"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowStateChange)
+            QTimer::singleShot(0, this, &NormalStateKeeper::restore);
+        // A message box fixes its size again whenever its layout changes.
+        if (watched == m_window && event->type() == QEvent::LayoutRequest)
+            QTimer::singleShot(0, this, &NormalStateKeeper::allowLarger);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void restore()
+    {
+        // The designed size comes back with the compositor's answer: resizing
+        // before it would break the protocol just the same.
+        constexpr Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (m_window && m_window->isVisible() && (m_window->windowState() & enlarged))
+            m_window->setWindowState(m_window->windowState() & ~enlarged);
+    }
+
+public:
+    // The least size stays; the largest is given up, so that the window can take a
+    // compositor's size for as long as it takes to ask for its own again.
+    void allowLarger()
+    {
+        if (!m_window)
+            return;
+        m_window->setMinimumSize(
+            m_window->minimumSize().expandedTo(m_window->maximumSize().boundedTo(m_window->size())));
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
+
+bool ProgramArrangesWindows()
+{
+    return !isWayland();
+}
+
+void KeepDesignedSize(QWidget *window)
+{
+    if (!window || !isWayland())
+        return;
+    // Found by name: a QObject without Q_OBJECT is no type findChild() may look for.
+    auto *keeper = static_cast<NormalStateKeeper *>(
+        window->findChild<QObject *>(QStringLiteral("normalStateKeeper"), Qt::FindDirectChildrenOnly));
+    if (!keeper)
+        keeper = new NormalStateKeeper(window);
+    window->setMinimumSize(window->size());
+    keeper->allowLarger();
+}
 
 void CentreOnScreen(QWidget *window, const QWidget *reference)
 {
+    if (!ProgramArrangesWindows())
+        return;
     const QScreen *screen = screenOf(reference ? reference : window);
     if (screen)
         centreOn(window, screen->availableGeometry().center(), screen);
@@ -46,6 +123,8 @@ void CentreOnScreen(QWidget *window, const QWidget *reference)
 
 void CentreOver(QWidget *window, const QWidget *over)
 {
+    if (!ProgramArrangesWindows())
+        return;
     if (!over) {
         CentreOnScreen(window);
         return;

@@ -18,4 +18,19 @@ void CentreOnScreen(QWidget *window, const QWidget *reference = nullptr);
 // Centres the window's frame over `over`'s frame.
 void CentreOver(QWidget *window, const QWidget *over);
 
+// Whether the platform lets the program place, raise and activate its windows. A
+// Wayland compositor does all three itself (a dialog with a parent opens over that
+// parent): there the program leaves them alone, rather than ask for what is
+// neither honoured nor, as Qt logs it, anything but a warning about the platform.
+bool ProgramArrangesWindows();
+
+// Keeps a window of fixed size at that size on a compositor that maximises it or
+// makes it full screen anyway (some do, whatever the window says it can be). Call
+// from the window's showEvent(), once its size is fixed. Where the platform is
+// Wayland, a window must take the size such a request gives it, or the compositor
+// ends the connection and the program with it; so the window there takes that size
+// for a moment and asks to be back in its normal state and its designed size at
+// once. Elsewhere it does nothing.
+void KeepDesignedSize(QWidget *window);
+
 } // namespace Ranvo

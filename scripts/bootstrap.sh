@@ -24,6 +24,7 @@ case ${1:-run} in
     run) ;;
     test) packages+=(iproute2 xvfb xauth xdotool imagemagick dpkg-dev help2man lintian appstream
                      desktop-file-utils bash-completion python3-pytest ansible-core openssh-server
+                     at-spi2-core dbus-daemon dbus-bin weston qt6-wayland mmdebstrap
                      "${fuzz_packages[@]}" clang-format) ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;

@@ -24,6 +24,7 @@ build=${RANVO_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 
 stages=(bootstrap format tests fuzz)
+[[ ${RANVO_DEBIAN13:-0} == 1 ]] && stages+=(debian13)
 
 stage_bootstrap() {
     "$root/scripts/bootstrap.sh" test
@@ -49,6 +50,13 @@ stage_tests() {
 
 stage_fuzz() {
     RANVO_FUZZ_BUILD_DIR=$build-fuzz "$root/scripts/fuzz.sh" --unit-tests "${RANVO_FUZZ_SECONDS:-25}"
+}
+
+# The same build, the tests that need no namespace, and the package, in a clean
+# Debian 13 root. Asked for with RANVO_DEBIAN13=1 until it has been shown to pass
+# within the run's time on a fresh machine.
+stage_debian13() {
+    "$root/scripts/debian13.sh"
 }
 
 # The names of the tests that run in network namespaces, one a line.

@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Ranvo;
 using namespace Ranvo::Cli;
@@ -132,11 +133,11 @@ void TestListings::eventTime_data()
     QTest::addColumn<QString>("text");
 
     const QDate date(2026, 12, 14);
-    QTest::newRow("an hour east") << QDateTime(date, QTime(10, 15, 2, 999), Qt::OffsetFromUTC, (3600))
+    QTest::newRow("an hour east") << QDateTime(date, QTime(10, 15, 2, 999), QTimeZone(3600))
                                   << u"2026-12-14T10:15:02+01:00"_s;
     QTest::newRow("half an hour off, west")
-        << QDateTime(date, QTime(0, 0), Qt::OffsetFromUTC, (-(3 * 3600 + 30 * 60))) << u"2026-12-14T00:00:00-03:30"_s;
-    QTest::newRow("UTC") << QDateTime(date, QTime(23, 59, 59), Qt::UTC) << u"2026-12-14T23:59:59+00:00"_s;
+        << QDateTime(date, QTime(0, 0), QTimeZone(-(3 * 3600 + 30 * 60))) << u"2026-12-14T00:00:00-03:30"_s;
+    QTest::newRow("UTC") << QDateTime(date, QTime(23, 59, 59), QTimeZone::utc()) << u"2026-12-14T23:59:59+00:00"_s;
 }
 
 void TestListings::eventTime()
@@ -148,7 +149,7 @@ void TestListings::eventTime()
 
 void TestListings::watchLines()
 {
-    const QDateTime time(QDate(2026, 12, 14), QTime(10, 15, 2), Qt::OffsetFromUTC, (3600));
+    const QDateTime time(QDate(2026, 12, 14), QTime(10, 15, 2), QTimeZone(3600));
     const WatchEvent appeared{WatchEvent::Kind::Appeared, Hostile, Shared};
     const WatchEvent gone{WatchEvent::Kind::Gone, Plain, Clear};
 

@@ -32,7 +32,7 @@ void TestBrowserLaunch::opensDeviceWebPage()
     launcher.write("#!/bin/sh\nprintf '%s|' \"$@\" >> '" + record.toUtf8() + "'\n");
     launcher.close();
     QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    qputenv("PATH", QByteArray(bin.path().toUtf8() + ':' + qgetenv("PATH")));
 
     TForm1 form;
     form.show();

@@ -251,9 +251,15 @@ void TestDeviceGridModel::marks()
     QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), (QStringList{u"IP Address"_s} + notes).join(u'\n'));
     QCOMPARE(cell.data(Qt::DisplayRole).toString(), location);
     QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), location);
-    const QString rowDescription =
+    // The row as a screen reader reads it, and whichever of its cells the keyboard
+    // reaches: the mark's words follow the texts.
+    QString rowDescription =
         location.isEmpty() ? u"Empty row"_s : QStringList({rows[row].name, location, rows[row].mac}).join(u", "_s);
+    if (!notes.isEmpty())
+        rowDescription += u". "_s + notes.join(u". "_s);
     QCOMPARE(grid.model.headerData(row, Qt::Vertical).toString(), rowDescription);
+    QCOMPARE(grid.model.index(row, DeviceGridModel::NameColumn).data(Qt::AccessibleDescriptionRole).toString(),
+             (QStringList{u"Name"_s} + notes).join(u'\n'));
 }
 
 void TestDeviceGridModel::firstRowMarkedWhenSecondArrives_data()

@@ -74,8 +74,12 @@ protected:
             return 1;
         case PdmDevicePixelRatioScaled:
             return int(devicePixelRatioFScale());
+        default:
+            // Metrics of newer Qt releases (6.8 encodes the pixel ratio in two)
+            // are worked out from the ones above.
+            break;
         }
-        return 0;
+        return QPaintDevice::metric(metric);
     }
 
 private:

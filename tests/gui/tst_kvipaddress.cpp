@@ -93,7 +93,7 @@ struct Window
     bool showActive()
     {
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         return QTest::qWaitForWindowActive(&window);
     }
 };

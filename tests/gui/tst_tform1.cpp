@@ -119,7 +119,7 @@ void TestForm1::addDevices(int count)
 // Keys that move the focus need the window to be the active one, as it is for a user.
 bool TestForm1::activate()
 {
-    QApplication::setActiveWindow(m_form.get());
+    m_form->activateWindow();
     return QTest::qWaitForWindowActive(m_form.get());
 }
 

@@ -36,7 +36,7 @@ QLabel *label(const TipForm &form, const QString &name)
 bool showActive(TipForm &form)
 {
     form.show();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
 }
 

@@ -141,7 +141,7 @@ void TestDiscovery::enterRunsDiscoverWhenTheWindowOpens()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
 
-    QApplication::setActiveWindow(m_form.get());
+    m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QWidget *focused = QApplication::focusWidget();
     QCOMPARE(focused, m_form->findChild<QPushButton *>(u"Button1"_s));
