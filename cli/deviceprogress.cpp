@@ -30,6 +30,8 @@ QString ProgressReportName(ProgressReport report)
         return u"heard"_s;
     case ProgressReport::AddressWaiting:
         return u"address waiting"_s;
+    case ProgressReport::WouldSend:
+        return u"would send"_s;
     }
     Q_UNREACHABLE();
     return {};

@@ -30,6 +30,7 @@ enum class ProgressReport {
     NotFound,       // final: never heard
     Heard,          // final: heard, nothing sent yet
     AddressWaiting, // final: its address went out; it takes it at its next power cycle
+    WouldSend,      // final, in a dry run: heard at another address, its address would go out
 };
 
 class DeviceProgress
@@ -84,7 +85,7 @@ private:
 };
 
 // "verified", "sent", "other address", "address in use", "unplanned", "gone",
-// "power-cycle", "not found", "heard", "address waiting".
+// "power-cycle", "not found", "heard", "address waiting", "would send".
 QString ProgressReportName(ProgressReport report);
 
 } // namespace Ranvo::Cli

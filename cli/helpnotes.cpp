@@ -14,7 +14,7 @@ OptionHelp FormatOption()
 
 OptionHelp DryRunOption()
 {
-    return {u"dry-run"_s, {}, {}, u"print each set-address datagram, in hex, that would be sent; send nothing"_s};
+    return {u"dry-run"_s, {}, {}, u"send nothing; print what would be sent"_s};
 }
 
 HelpBlock MacNote()

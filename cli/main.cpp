@@ -307,6 +307,12 @@ int main(int argc, char *argv[])
     qint64 provisionTimeout = 0;
     int provisionGoneAfter = DeviceWatch::DefaultGoneAfterMissedRounds;
     if (command == u"provision") {
+        // A dry run ends after its first round: no time-out and no device gone.
+        for (const QString &option : {u"timeout"_s, u"gone-after"_s}) {
+            if (parser.isSet(u"dry-run"_s) && parser.isSet(option))
+                return usageError(u"--"_s + option + u" does not go with --dry-run: a dry run lasts one round"_s,
+                                  command);
+        }
         const std::optional<qint64> goneAfter = goneAfterRounds();
         if (!goneAfter)
             return goneAfterError();
@@ -341,6 +347,7 @@ int main(int argc, char *argv[])
     if (!plan.errors.isEmpty())
         return invalidInput(plan.errors);
     if (command == u"provision")
-        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout), provisionGoneAfter);
+        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout), provisionGoneAfter,
+                            parser.isSet(u"dry-run"_s));
     return RunPlan(plan, *format, parser.isSet(u"dry-run"_s));
 }

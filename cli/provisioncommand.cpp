@@ -84,10 +84,11 @@ TerminalSize terminalSize()
 class ProvisionOutput
 {
 public:
-    ProvisionOutput(ListingFormat format, const RackProvisioning &rack)
+    // A dry run lasts a round: its lines are printed, never a status.
+    ProvisionOutput(ListingFormat format, const RackProvisioning &rack, bool live)
         : m_format(format)
         , m_rack(rack)
-        , m_live(format == ListingFormat::Table && isTerminal(stdout))
+        , m_live(live && format == ListingFormat::Table && isTerminal(stdout))
     {
         m_redraw.setInterval(StatusInterval);
         QObject::connect(&m_redraw, &QTimer::timeout, &m_redraw, [this] { redraw(); });
@@ -172,15 +173,17 @@ private:
 
 } // namespace
 
-int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds)
+int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds,
+                 bool dryRun)
 {
     CatchStopSignals();
     RackProvisioning rack(plan.entries, goneAfterMissedRounds);
-    ProvisionOutput output(format, rack);
+    ProvisionOutput output(format, rack, !dryRun);
     SetupSession session;
     bool usable = true;
     bool allVerified = false;
     bool timedOut = false;
+    bool roundEnded = false;
 
     // Commands go out as soon as they are due, a few every PacingInterval; none while
     // the network is unusable (the watch says when it is back).
@@ -202,7 +205,8 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
     });
     const auto afterStep = [&] {
         output.report(rack.takeEvents());
-        if (usable && !pacing.isActive() && rack.hasCommand())
+        // A dry run judges the bench as a run does and leaves what is due unsent.
+        if (!dryRun && usable && !pacing.isActive() && rack.hasCommand())
             pacing.start();
     };
 
@@ -218,6 +222,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
             rack.endRound(QDateTime::currentDateTime());
             afterStep();
             allVerified = rack.allVerified();
+            roundEnded = true;
         },
         // Like a watch, provisioning goes on through an outage (a switch restarting,
         // a cable pulled): one line when the network goes and one when it is back.
@@ -230,7 +235,7 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
                                   + why.split(u'\n').join(u" / "_s));
             afterStep();
         },
-        [&] { return allVerified || timedOut || StopRequested(); },
+        [&] { return allVerified || timedOut || (dryRun && roundEnded) || StopRequested(); },
         [&rack](Acknowledgement kind) {
             if (kind == Acknowledgement::SetAddress)
                 rack.acknowledged();
@@ -250,6 +255,10 @@ int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::secon
         return SocketErrorExit;
     }
     output.report(rack.takeEvents());
+    if (dryRun && !allVerified) {
+        output.finish(rack.dryRunEvents(QDateTime::currentDateTime()));
+        return StopRequested() ? StopSignalExitCode() : int(NoAcknowledgementExit);
+    }
     if (allVerified) {
         output.finish({});
         return SuccessExit;

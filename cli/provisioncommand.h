@@ -15,7 +15,10 @@ namespace Ranvo::Cli {
 // RackProvisioning says, paced. Returns SuccessExit once every device is verified;
 // NoAcknowledgementExit at the time-out, StopSignalExitCode() (130, 143, 129) on
 // SIGINT, SIGTERM or SIGHUP, each after a final line for every device not verified;
-// SocketErrorExit when the socket cannot be opened.
-int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds);
+// SocketErrorExit when the socket cannot be opened. A dry run listens for the first
+// round only and sends no set-address: its lines say how each device is judged, and
+// it returns SuccessExit when every device is verified, NoAcknowledgementExit if not.
+int RunProvision(const SetupPlan &plan, ListingFormat format, std::chrono::seconds timeout, int goneAfterMissedRounds,
+                 bool dryRun = false);
 
 } // namespace Ranvo::Cli

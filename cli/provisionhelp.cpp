@@ -43,6 +43,12 @@ CommandHelp ProvisionHelp()
                   u"for each device not verified: \"not found\", \"heard\" (nothing sent yet), \"address "
                   u"waiting\" (power-cycle it), \"other address\", \"address in use\" or \"gone\" (with "
                   u"when it was last heard). A box on a planned address keeps the exit code 1."_s),
+        Paragraph(u"--dry-run checks the plan, discovers for one round (the first second, as a run does) and "
+                  u"sends no set-address: each device of the plan is judged as a run judges it, \"verified\", "
+                  u"\"address in use\" (by the device named) or \"other address\" as above, or in a final line "
+                  u"\"would send\" (its address would go out) or \"not found\"; devices not in the plan are "
+                  u"\"unplanned\". Exit code 0 when every device is verified, 1 if not, 2 for a plan with "
+                  u"errors."_s),
         Paragraph(u"Table: one line per event (Time, Event, Name, IP Address, Mac Address, Planned, Notes); on a "
                   u"terminal instead a status that fits the terminal and follows its size: the count per state, "
                   u"the prompt, what needs you (addresses in use, boxes not in the plan) and the last events. "
@@ -60,7 +66,7 @@ CommandHelp ProvisionHelp()
     return {
         u"provision"_s,
         u"set a plan's addresses as a rack powers up, and verify them"_s,
-        {u"provision PLAN [--timeout SECONDS] [--format FORMAT]"_s},
+        {u"provision PLAN [--timeout SECONDS] [--format FORMAT]"_s, u"provision PLAN --dry-run [--format FORMAT]"_s},
         {
             {u"timeout"_s, {}, u"SECONDS"_s, u"give up after SECONDS (1 to 604800, default 900)"_s},
             {u"gone-after"_s,
@@ -68,9 +74,11 @@ CommandHelp ProvisionHelp()
              u"N"_s,
              u"a device is gone after N rounds in a row without an answer (1 to 1000, default 3)"_s},
             FormatOption(),
+            DryRunOption(),
         },
         text,
-        {u"ranvo-setup provision rack1.csv"_s, u"ranvo-setup provision --format json rack1.csv > rack1.log"_s},
+        {u"ranvo-setup provision rack1.csv"_s, u"ranvo-setup provision --format json rack1.csv > rack1.log"_s,
+         u"ranvo-setup provision --dry-run rack1.csv"_s},
     };
 }
 

@@ -58,6 +58,9 @@ QString note(const ProvisionEvent &event)
     case ProgressReport::AddressWaiting:
         text = u"address waiting, power-cycle it: it takes the planned address when it starts"_s;
         break;
+    case ProgressReport::WouldSend:
+        text = u"its address would be sent"_s;
+        break;
     }
     if (event.final)
         text = text.isEmpty() ? u"not verified"_s : u"not verified: "_s + text;

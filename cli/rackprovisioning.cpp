@@ -199,6 +199,17 @@ QList<ProvisionEvent> RackProvisioning::finalEvents(const QDateTime &time) const
     return events;
 }
 
+QList<ProvisionEvent> RackProvisioning::dryRunEvents(const QDateTime &time) const
+{
+    QList<ProvisionEvent> events = finalEvents(time);
+    for (ProvisionEvent &event : events) {
+        if (event.report == ProgressReport::Heard
+            && m_devices[std::size_t(*m_planned.constFind(macKey(event.mac)))].m_state == State::Sending)
+            event.report = ProgressReport::WouldSend;
+    }
+    return events;
+}
+
 qsizetype RackProvisioning::count(DeviceProgress::State state) const
 {
     return std::count_if(m_devices.cbegin(), m_devices.cend(),

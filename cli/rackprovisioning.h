@@ -79,6 +79,9 @@ public:
     QList<ProvisionEvent> takeEvents() { return std::exchange(m_events, {}); }
     // One line per device not verified, in plan order.
     QList<ProvisionEvent> finalEvents(const QDateTime &time) const;
+    // The same lines for a dry run, which takes no command: a device whose address
+    // is due "would send" rather than "heard".
+    QList<ProvisionEvent> dryRunEvents(const QDateTime &time) const;
 
     bool allVerified() const { return count(DeviceProgress::State::Verified) == qsizetype(m_devices.size()); }
     qsizetype count(DeviceProgress::State state) const;

@@ -13,7 +13,7 @@ import pytest
 MODULES = {
     "devices": {"wait", "executable"},
     "address": {"mac", "address", "state", "wait", "executable"},
-    "provision": {"plan", "devices", "timeout", "wait", "executable"},
+    "provision": {"plan", "devices", "timeout", "executable"},
 }
 
 

@@ -18,10 +18,6 @@ def event(name, mac, planned="", address="", final=False, **extra):
     return json.dumps(line) + "\n"
 
 
-def dry_run(entries):
-    return "".join(json.dumps(dict(mac=e["mac"], address=e["address"], datagram="00")) + "\n" for e in entries)
-
-
 IN_PLACE = event("verified", A, "192.0.2.21", "192.0.2.21") + event("verified", B, "192.0.2.22", "192.0.2.22")
 POWERED_UP = (event("sent", A, "192.0.2.21", "192.0.2.100") + event("sent", B, "192.0.2.22", "192.0.2.100")
               + event("power-cycle", "", devices=2) + event("verified", A, "192.0.2.21", "192.0.2.21") + event("verified", B, "192.0.2.22", "192.0.2.22"))
@@ -123,37 +119,40 @@ def test_errors_fail_with_the_message(fake, run_module, rc, stderr, expected):
     assert expected in result["msg"]
 
 
-HEARD = [
-    dict(name="Rack-01", address="192.0.2.21", port=80, mac=A, conflict=False, reachable=True),
-    dict(name="Rack-02", address="192.0.2.100", port=80, mac=B, conflict=False, reachable=True),
-    dict(name="Spare", address="192.0.2.23", port=80, mac="02:00:00:00:00:03", conflict=False, reachable=True),
-    dict(name="Old", address="192.0.2.24", port=80, mac="02:00:00:00:00:09", conflict=False, reachable=True),
-]
+# What provision --dry-run prints: the round's events, then a final line for each
+# device not verified.
+HOLDER = dict(name="Old", mac="02:00:00:00:00:09")
 CHECK_CASES = [
-    # id, plan, states, would send
-    ("in place", [PLAN[0]], {A: "verified"}, []),
-    ("one to send", PLAN, {A: "verified", B: "would send"}, [PLAN[1]]),
-    ("held", [dict(mac=B, address="192.0.2.24")], {B: "address in use"}, []),
-    ("not heard", [dict(mac="02:00:00:00:00:44", address="192.0.2.30")], {"02:00:00:00:00:44": "not found"}, []),
+    # id, rc, dry run's output, states, would send
+    ("in place", 0, event("verified", A, "192.0.2.21", "192.0.2.21"), {A: "verified"}, []),
+    ("one to send", 1,
+     event("verified", A, "192.0.2.21", "192.0.2.21") + event("would send", B, "192.0.2.22", "192.0.2.100", final=True),
+     {A: "verified", B: "would send"}, [PLAN[1]]),
+    ("held", 1,
+     event("unplanned", HOLDER["mac"], address="192.0.2.22")
+     + event("address in use", B, "192.0.2.22", "192.0.2.100", holder=HOLDER)
+     + event("address in use", B, "192.0.2.22", "192.0.2.100", final=True, holder=HOLDER),
+     {B: "address in use"}, []),
+    ("not heard", 1, event("not found", B, "192.0.2.22", final=True), {B: "not found"}, []),
 ]
 
 
-@pytest.mark.parametrize("plan,states,would_send", [c[1:] for c in CHECK_CASES], ids=[c[0] for c in CHECK_CASES])
-def test_check_mode_lists_what_would_be_sent(fake, run_module, plan, states, would_send):
-    fake.answer("apply", stdout=dry_run(plan))
-    fake.answer("discover", stdout=json.dumps(HEARD))
-    result = run_module("provision", dict(devices=plan), check_mode=True)
+@pytest.mark.parametrize("rc,output,states,would_send", [c[1:] for c in CHECK_CASES], ids=[c[0] for c in CHECK_CASES])
+def test_check_mode_lists_what_would_be_sent(fake, run_module, rc, output, states, would_send):
+    fake.answer("provision", rc=rc, stdout=output)
+    result = run_module("provision", dict(devices=PLAN), check_mode=True)
     assert not result.get("failed")
     assert result["changed"] is bool(would_send)
+    assert result["sent"] is False
     assert result["would_send"] == would_send
     assert {device["mac"]: device["state"] for device in result["devices"]} == states
-    assert fake.commands() == ["apply", "discover"]
-    assert fake.calls()[0]["argv"][:2] == ["apply", "--dry-run"]
+    assert fake.commands() == ["provision"]
+    assert fake.calls()[0]["argv"][:4] == ["provision", "--dry-run", "--format", "json"]
 
 
 def test_check_mode_refused_plan_fails(fake, run_module):
-    fake.answer("apply", rc=2, stderr="ranvo-setup: plan.csv:2: 192.0.2.255 is a broadcast address\n")
+    fake.answer("provision", rc=2, stderr="ranvo-setup: plan.csv:2: 192.0.2.255 is a broadcast address\n")
     result = run_module("provision", dict(devices=[dict(mac=A, address="192.0.2.255")]), check_mode=True)
     assert result["failed"] is True
     assert "192.0.2.255 is a broadcast address" in result["msg"]
-    assert fake.commands() == ["apply"]
+    assert fake.commands() == ["provision"]

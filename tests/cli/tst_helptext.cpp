@@ -131,6 +131,8 @@ void TestHelpText::commandText_data()
                        u"  --timeout SECONDS "_s,
                        u"  --format FORMAT "_s,
                        u"  --gone-after N "_s,
+                       u"  --dry-run "_s,
+                       u"\"would send\""_s,
                        u"event,time,mac,name,address,planned,final,note,devices"_s,
                        u"address in use"_s,
                        u"power-cycle them"_s,

@@ -66,6 +66,8 @@ class TestProvisioning : public QObject
 private Q_SLOTS:
     void bench_data();
     void bench();
+    void dryRun_data();
+    void dryRun();
 };
 
 // A bench planned as `plan` (MAC ends), played as steps separated by " | ":
@@ -170,6 +172,47 @@ void TestProvisioning::bench()
     }
     QCOMPARE(results.join(u" | "_s), outputs);
     QCOMPARE(rack.allVerified(), rack.finalEvents(time).isEmpty());
+}
+
+// A dry run: one round heard and judged, nothing taken to be sent. Its events, then
+// its last lines.
+void TestProvisioning::dryRun_data()
+{
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("lines");
+
+    QTest::newRow("in place, to be sent, never heard")
+        << u"1 2 3"_s << u"1@P 2@F"_s << u"verified 1, final would send 2, final not found 3"_s;
+    QTest::newRow("a stray box on a planned address")
+        << u"1 2"_s << u"1@F 2@P 9@.21"_s
+        << u"unplanned 9, address in use 1 by 9, verified 2, final address in use 1 by 9"_s;
+    QTest::newRow("two planned devices holding each other's addresses")
+        << u"1 2"_s << u"1@.22 2@.21"_s << u"final would send 1, final would send 2"_s;
+    QTest::newRow("all in place") << u"1 2"_s << u"1@P 2@P"_s << u"verified 1, verified 2"_s;
+}
+
+void TestProvisioning::dryRun()
+{
+    QFETCH(QString, plan);
+    QFETCH(QString, heard);
+    QFETCH(QString, lines);
+
+    QList<PlanEntry> entries;
+    for (const QString &end : plan.split(u' '))
+        entries.append({mac(quint8(end.toUInt())), plannedAddress(quint8(end.toUInt()))});
+    RackProvisioning rack(entries);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
+    for (const QString &word : heard.split(u' '))
+        rack.hear(device(word), time);
+    rack.endRound(time);
+
+    QStringList output;
+    for (const ProvisionEvent &event : rack.takeEvents() + rack.dryRunEvents(time))
+        output.append(eventText(event));
+    QCOMPARE(output.join(u", "_s), lines);
+    QCOMPARE(rack.commandsSent(), 0);
+    QCOMPARE(rack.allVerified(), rack.dryRunEvents(time).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestProvisioning)

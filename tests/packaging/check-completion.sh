@@ -64,7 +64,7 @@ expect "$general" ranvo-setup --
 expect "$general --wait --format --watch --gone-after" ranvo-setup discover --
 expect "$general --format --dry-run" ranvo-setup apply --
 expect "$general --first --format --dry-run" ranvo-setup assign --
-expect "$general --format --gone-after --timeout" ranvo-setup provision --
+expect "$general --dry-run --format --gone-after --timeout" ranvo-setup provision --
 expect "$general" ranvo-setup set-address --
 expect "$general" ranvo-setup factory-defaults 02:00:00:01:02:03 -
 expect '--wait --watch' ranvo-setup discover --w

@@ -180,6 +180,8 @@ private Q_SLOTS:
     void benchOfSixty();
     void endsWithTheDevicesNotVerified_data();
     void endsWithTheDevicesNotVerified();
+    void dryRun_data();
+    void dryRun();
     void refusesPlan_data();
     void refusesPlan();
     void statusOnATerminal();
@@ -419,6 +421,60 @@ void TestProvision::endsWithTheDevicesNotVerified()
                           u"final not found 192.0.2.23"_s}));
 }
 
+// A dry run over a bench with A in place, B to be sent its address and a stray box
+// on C's: each judged in every format, and no set-address on the wire.
+void TestProvision::dryRun_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("heading"); // the first line, before any event
+
+    QTest::newRow("json") << u"json"_s << QByteArray("{");
+    QTest::newRow("csv") << u"csv"_s << QByteArray("event,time,mac,name,address,planned,final,note,devices");
+    QTest::newRow("table") << u"table"_s << QByteArray("Time");
+}
+
+void TestProvision::dryRun()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, heading);
+    SimulatorProcess devices;
+    QVERIFY2(devices.start({u"--device"_s, device(u"Rack-A"_s, u"192.0.2.21"_s, MacA), u"--device"_s,
+                            device(u"Rack-B"_s, u"192.0.2.100"_s, MacB), u"--device"_s,
+                            device(u"Rack-C"_s, u"192.0.2.101"_s, MacC), u"--device"_s,
+                            device(u"Stray"_s, u"192.0.2.23"_s, StrayMac)}),
+             qPrintable(devices.errorString()));
+    const PlanFile plan(Plan, u"rack.csv"_s);
+    QVERIFY(plan.isWritten());
+
+    ProvisionRun run({plan.path(), u"--dry-run"_s, u"--format"_s, format});
+    QCOMPARE(run.finish(), 1);
+    QCOMPARE(run.errors(), QString());
+    const QList<QByteArray> lines = run.output().trimmed().split('\n');
+    QVERIFY2(lines.constFirst().startsWith(heading), run.output().constData());
+    // Each judgement is one line that names the device by its MAC.
+    const QList<std::pair<QByteArray, QString>> judged{
+        {"verified", MacA}, {"would send", MacB}, {"address in use", MacC}, {"unplanned", StrayMac}};
+    for (const auto &[event, mac] : judged) {
+        QVERIFY2(
+            std::any_of(lines.cbegin(), lines.cend(),
+                        [&](const QByteArray &line) { return line.contains(event) && line.contains(mac.toLatin1()); }),
+            qPrintable(QString::fromLatin1(event) + u' ' + mac + u'\n' + QString::fromUtf8(run.output())));
+    }
+    if (format == u"json") {
+        QCOMPARE(run.events(),
+                 (QStringList{u"unplanned Stray 192.0.2.23"_s, u"verified Rack-A 192.0.2.21 192.0.2.21"_s,
+                              u"address in use Rack-C 192.0.2.101 192.0.2.23 holder Stray "_s + StrayMac,
+                              u"final would send Rack-B 192.0.2.100 192.0.2.22"_s,
+                              u"final address in use Rack-C 192.0.2.101 192.0.2.23 holder Stray "_s + StrayMac}));
+    }
+    // Whatever it sent has arrived once a datagram sent after its end has.
+    const qsizetype heard = devices.received().size();
+    QVERIFY(devices.command(u"send 192.0.2.2:9100 1b48454c4c4f1b"_s));
+    QVERIFY(devices.waitForReceived(heard + 1));
+    QVERIFY(discoveryRequests(devices) > 0);
+    QCOMPARE(setAddressCommands(devices), QStringList());
+}
+
 void TestProvision::refusesPlan_data()
 {
     QTest::addColumn<QByteArray>("plan");
@@ -444,7 +500,9 @@ void TestProvision::refusesPlan_data()
     QTest::newRow("gone after no round") << Plan << QStringList{u"--gone-after"_s, u"0"_s}
                                          << u"--gone-after takes a number of rounds from 1 to 1000, not \"0\""_s;
     QTest::newRow("option of another command")
-        << Plan << QStringList{u"--dry-run"_s} << u"--dry-run does not go with provision"_s;
+        << Plan << QStringList{u"--first"_s, u"192.0.2.5"_s} << u"--first does not go with provision"_s;
+    QTest::newRow("a time-out for a dry run") << Plan << QStringList{u"--dry-run"_s, u"--timeout"_s, u"5"_s}
+                                              << u"--timeout does not go with --dry-run: a dry run lasts one round"_s;
 }
 
 void TestProvision::refusesPlan()

@@ -19,6 +19,9 @@ description:
     answered late to an earlier command can be taken for this one's.
 version_added: "0.0.927"
 author: Ranvo Networks
+extends_documentation_fragment:
+  - ranvo.setup.ranvo_setup
+  - ranvo.setup.ranvo_setup.wait
 options:
   mac:
     description: The device's MAC address, six hex pairs joined by C(:) or C(-).
@@ -38,14 +41,6 @@ options:
     type: str
     choices: [present, factory_defaults]
     default: present
-  wait:
-    description: How long to collect discovery answers, in milliseconds.
-    type: int
-    default: 2000
-  executable:
-    description: The ranvo-setup program, a name on the PATH or a path.
-    type: str
-    default: ranvo-setup
 attributes:
   check_mode:
     support: full

@@ -15,15 +15,9 @@ description:
     a shell command.
 version_added: "0.0.927"
 author: Ranvo Networks
-options:
-  wait:
-    description: How long to collect answers, in milliseconds.
-    type: int
-    default: 2000
-  executable:
-    description: The ranvo-setup program, a name on the PATH or a path.
-    type: str
-    default: ranvo-setup
+extends_documentation_fragment:
+  - ranvo.setup.ranvo_setup
+  - ranvo.setup.ranvo_setup.wait
 notes:
   - Only one program at a time can listen on UDP port 9100 of a host; a
     C(ranvo-setup discover --watch) or the window left running makes this fail.

@@ -17,6 +17,8 @@ description:
   - Fails unless every device of the plan is verified.
 version_added: "0.0.927"
 author: Ranvo Networks
+extends_documentation_fragment:
+  - ranvo.setup.ranvo_setup
 options:
   plan:
     description:
@@ -43,14 +45,6 @@ options:
     description: Give up after this many seconds (1 to 604800).
     type: int
     default: 900
-  wait:
-    description: In check mode, how long discovery collects answers, in milliseconds.
-    type: int
-    default: 2000
-  executable:
-    description: The ranvo-setup program, a name on the PATH or a path.
-    type: str
-    default: ranvo-setup
 notes:
   - Someone, or something, has to power-cycle the devices once ranvo-setup says
     their addresses are waiting; the module waits for that until I(timeout). A
@@ -60,8 +54,9 @@ attributes:
   check_mode:
     support: full
     details: >-
-      Has ranvo-setup check the plan, discovers the devices once and lists those
-      that would be sent their address; sends no command.
+      Runs C(ranvo-setup provision --dry-run), which checks the plan, listens for
+      one round (a run's first second) and judges each device as a run would,
+      listing those that would be sent their address; sends no command.
 """
 
 EXAMPLES = r"""
@@ -99,7 +94,7 @@ devices:
         Its last state: C(verified), C(address waiting) (sent its address, to be
         power-cycled), C(other address), C(address in use), C(heard), C(gone) or
         C(not found); in check
-        mode C(verified), C(would send), C(address in use) or C(not found).
+        mode C(verified), C(would send), C(address in use), C(other address) or C(not found).
       type: str
     address:
       description: The address it announced last (empty when never heard).
@@ -145,11 +140,8 @@ would_send:
 from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.ranvo.setup.plugins.module_utils.ranvo_setup import (
-    DEFAULT_WAIT_MS,
     RanvoSetupError,
-    discover,
     executable_path,
-    find_device,
     json_lines,
     mac_key,
     name_entries,
@@ -172,11 +164,13 @@ PROVISION_EVENTS = {
     "heard": dict(names=PLANNED, sent=False),
     "gone": dict(names=PLANNED, sent=False),
     "not found": dict(names=PLANNED, sent=False),
+    "would send": dict(names=PLANNED, sent=False),
     "unplanned": dict(names=UNPLANNED, sent=False),
     "power-cycle": dict(names=BENCH, sent=False),
 }
 UNKNOWN_EVENT = dict(names=PLANNED, sent=True)
 VERIFIED = "verified"
+WOULD_SEND = "would send"
 
 
 def read_events(events):
@@ -217,40 +211,6 @@ def counts_of(devices):
     return counts
 
 
-def check_mode_result(planned, heard):
-    """What a run would do with PLANNED given the devices HEARD now."""
-    devices = []
-    would_send = []
-    planned_keys = set(mac_key(entry["mac"]) for entry in planned)
-    for entry in planned:
-        found = find_device(heard, entry["mac"])
-        holders = [
-            device
-            for device in heard
-            if device.get("address") == entry["address"] and mac_key(device.get("mac", "")) != mac_key(entry["mac"])
-        ]
-        device = dict(mac=entry["mac"], planned=entry["address"], address="", name="", note="")
-        if found:
-            device.update(address=found[0].get("address", ""), name=found[0].get("name", ""))
-        if found and any(candidate.get("address") == entry["address"] for candidate in found):
-            device["state"] = VERIFIED
-        elif holders:
-            device["state"] = "address in use"
-            device["holder"] = dict(name=holders[0].get("name", ""), mac=holders[0].get("mac", ""))
-        elif found:
-            device["state"] = "would send"
-            would_send.append(dict(mac=entry["mac"], address=entry["address"]))
-        else:
-            device["state"] = "not found"
-        devices.append(device)
-    unplanned = [
-        dict(mac=device.get("mac", ""), name=device.get("name", ""), address=device.get("address", ""))
-        for device in heard
-        if mac_key(device.get("mac", "")) not in planned_keys
-    ]
-    return devices, unplanned, would_send
-
-
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -261,7 +221,6 @@ def main():
                 options=dict(mac=dict(type="str", required=True), address=dict(type="str", required=True)),
             ),
             timeout=dict(type="int", default=900),
-            wait=dict(type="int", default=DEFAULT_WAIT_MS),
             executable=dict(type="str", default="ranvo-setup"),
         ),
         required_one_of=[("plan", "devices")],
@@ -280,12 +239,14 @@ def main():
 
     try:
         if module.check_mode:
-            # ranvo-setup judges the plan and lists its devices without opening a
-            # socket; then one look at who is there.
-            _, dry_run, _ = run(module, executable, ["apply", "--dry-run", "--format", "json", plan])
-            planned = [dict(mac=line.get("mac", ""), address=line.get("address", "")) for line in json_lines(dry_run)]
-            heard = discover(module, executable, module.params["wait"])
-            devices, unplanned, would_send = check_mode_result(planned, heard)
+            # ranvo-setup checks the plan, listens for a round and judges every
+            # device as a run would, sending nothing; exit code 1 says some device
+            # is not verified.
+            _, dry_run, _ = run(module, executable, ["provision", "--dry-run", "--format", "json", plan], accept=(0, 1))
+            devices, unplanned, _ = read_events(json_lines(dry_run))
+            would_send = [
+                dict(mac=device["mac"], address=device["planned"]) for device in devices if device["state"] == WOULD_SEND
+            ]
             verified = sum(1 for device in devices if device["state"] == VERIFIED)
             module.exit_json(
                 changed=bool(would_send),
