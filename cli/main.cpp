@@ -4,16 +4,16 @@
 // ranvo-setup: finds Ranvo appliances on the local segment and gives them their
 // first settings from a shell, speaking the same datagrams as the window.
 
-#include "consoleoutput.h"
-#include "devicewatch.h"
-#include "helptext.h"
-#include "nearestname.h"
-#include "outputtext.h"
+#include "cli/commands/provisioncommand.h"
+#include "cli/commands/setupcommands.h"
+#include "cli/engines/devicewatch.h"
+#include "cli/help/helptext.h"
+#include "cli/input/nearestname.h"
+#include "cli/input/setupplan.h"
+#include "cli/input/userinput.h"
+#include "cli/output/consoleoutput.h"
+#include "cli/output/outputtext.h"
 #include "protocol/devicerow.h"
-#include "provisioncommand.h"
-#include "setupcommands.h"
-#include "setupplan.h"
-#include "userinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "provisioncommand.h"
+#include "cli/commands/provisioncommand.h"
 
-#include "consoleoutput.h"
-#include "portholder.h"
-#include "provisionlisting.h"
-#include "rackprovisioning.h"
-#include "setupcommands.h"
-#include "setupsession.h"
-#include "stopsignals.h"
+#include "cli/commands/setupcommands.h"
+#include "cli/engines/portholder.h"
+#include "cli/engines/rackprovisioning.h"
+#include "cli/engines/setupsession.h"
+#include "cli/engines/stopsignals.h"
+#include "cli/output/consoleoutput.h"
+#include "cli/output/provisionlisting.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "outputtext.h"
-#include "setupplan.h"
+#include "cli/input/setupplan.h"
+#include "cli/output/outputtext.h"
 
 #include <chrono>
 

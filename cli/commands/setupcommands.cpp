@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "setupcommands.h"
+#include "cli/commands/setupcommands.h"
 
-#include "consoleoutput.h"
-#include "devicelisting.h"
-#include "devicewatch.h"
-#include "planlisting.h"
-#include "portholder.h"
-#include "setupsession.h"
-#include "stopsignals.h"
-#include "watchlisting.h"
+#include "cli/engines/devicewatch.h"
+#include "cli/engines/portholder.h"
+#include "cli/engines/setupsession.h"
+#include "cli/engines/stopsignals.h"
+#include "cli/output/consoleoutput.h"
+#include "cli/output/devicelisting.h"
+#include "cli/output/planlisting.h"
+#include "cli/output/watchlisting.h"
 
 #include <QDateTime>
 

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "outputtext.h"
+#include "cli/input/setupplan.h"
+#include "cli/output/outputtext.h"
 #include "protocol/devicedatagrams.h"
-#include "setupplan.h"
 
 #include <chrono>
 

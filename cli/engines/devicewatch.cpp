@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "devicewatch.h"
+#include "cli/engines/devicewatch.h"
 
 #include <algorithm>
 #include <utility>

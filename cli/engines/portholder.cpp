@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "portholder.h"
+#include "cli/engines/portholder.h"
 
-#include "outputtext.h"
+#include "cli/output/outputtext.h"
 #include "protocol/datagramendpoint.h"
 #include "protocol/devicedatagrams.h"
 

@@ -3,10 +3,10 @@
 
 #pragma once
 
-#include "deviceprogress.h"
-#include "devicewatch.h"
+#include "cli/engines/devicewatch.h"
+#include "cli/input/setupplan.h"
+#include "cli/output/deviceprogress.h"
 #include "protocol/devicedatagrams.h"
-#include "setupplan.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "setupsession.h"
+#include "cli/engines/setupsession.h"
 
 #include "protocol/echofilter.h"
 #include "protocol/ipv4.h"

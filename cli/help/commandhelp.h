@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "helpdocument.h"
+#include "cli/help/helpdocument.h"
 
 // The text of each command of ranvo-setup, one file each, and the notes several of
 // them share. A new command adds its function here and to CompanionHelp()

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "helpdocument.h"
+#include "cli/help/helpdocument.h"
 
 using namespace Qt::StringLiterals;
 

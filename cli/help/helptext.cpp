@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "helptext.h"
+#include "cli/help/helptext.h"
 
-#include "commandhelp.h"
+#include "cli/help/commandhelp.h"
 
 #include <algorithm>
 

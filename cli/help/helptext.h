@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "helpdocument.h"
+#include "cli/help/helpdocument.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "setupplan.h"
+#include "cli/input/setupplan.h"
 
-#include "outputtext.h"
+#include "cli/input/userinput.h"
+#include "cli/output/outputtext.h"
 #include "protocol/devicerow.h"
-#include "userinput.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "userinput.h"
+#include "cli/input/userinput.h"
 
-#include "outputtext.h"
+#include "cli/output/outputtext.h"
 #include "protocol/ipv4.h"
 
 #include <algorithm>

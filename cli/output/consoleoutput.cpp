@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "consoleoutput.h"
+#include "cli/output/consoleoutput.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "outputtext.h"
+#include "cli/output/outputtext.h"
 #include "protocol/addressmarks.h"
 #include "protocol/devicedatagrams.h"
 

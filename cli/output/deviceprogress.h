@@ -3,8 +3,8 @@
 
 #pragma once
 
+#include "cli/input/setupplan.h"
 #include "protocol/devicedatagrams.h"
-#include "setupplan.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "outputtext.h"
+#include "cli/output/outputtext.h"
 
-#include "userinput.h"
+#include "cli/input/userinput.h"
 
 #include <QJsonDocument>
 

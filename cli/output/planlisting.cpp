@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "planlisting.h"
+#include "cli/output/planlisting.h"
 
 #include "protocol/devicerow.h"
 

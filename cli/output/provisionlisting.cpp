@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "provisionlisting.h"
+#include "cli/output/provisionlisting.h"
 
+#include "cli/output/watchlisting.h"
 #include "protocol/devicerow.h"
-#include "watchlisting.h"
 
 using namespace Qt::StringLiterals;
 

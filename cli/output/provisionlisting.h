@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "outputtext.h"
-#include "rackprovisioning.h"
+#include "cli/engines/rackprovisioning.h"
+#include "cli/output/outputtext.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Ranvo Networks
 // SPDX-License-Identifier: Apache-2.0
 
-#include "watchlisting.h"
+#include "cli/output/watchlisting.h"
 
-#include "devicelisting.h"
+#include "cli/output/devicelisting.h"
 #include "protocol/devicerow.h"
 
 #include <cstdlib>

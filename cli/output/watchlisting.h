@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "devicewatch.h"
-#include "outputtext.h"
+#include "cli/engines/devicewatch.h"
+#include "cli/output/outputtext.h"
 
 #include <QByteArray>
 #include <QDateTime>
