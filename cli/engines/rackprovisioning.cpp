@@ -4,6 +4,7 @@
 #include "cli/engines/rackprovisioning.h"
 
 #include "protocol/addressmarks.h"
+#include "protocol/ipv4.h"
 
 #include <algorithm>
 
@@ -13,19 +14,6 @@ namespace {
 
 using State = DeviceProgress::State;
 
-quint64 macKey(const MacAddress &mac)
-{
-    quint64 key = 0;
-    for (const quint8 byte : mac)
-        key = (key << 8) | byte;
-    return key;
-}
-
-quint32 addressKey(const Ipv4Octets &address)
-{
-    return quint32(address[0]) << 24 | quint32(address[1]) << 16 | quint32(address[2]) << 8 | address[3];
-}
-
 } // namespace
 
 RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan, int goneAfterMissedRounds)
@@ -33,24 +21,24 @@ RackProvisioning::RackProvisioning(const QList<PlanEntry> &plan, int goneAfterMi
 {
     m_devices.reserve(std::size_t(plan.size()));
     for (const PlanEntry &entry : plan) {
-        m_planned.insert(macKey(entry.mac), qsizetype(m_devices.size()));
+        m_planned.insert(PackedMac(entry.mac), qsizetype(m_devices.size()));
         m_devices.emplace_back(entry);
     }
 }
 
 void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &time)
 {
-    const quint64 key = macKey(device.mac);
+    const quint64 key = PackedMac(device.mac);
     auto present = m_present.find(key);
     const bool arrived = present == m_present.end() || present->silentRounds >= BackAfterSilentRounds
                          || present->device.address != device.address;
     if (present == m_present.end()) {
         m_present.insert(key, {device, 0, true, m_arrivals++});
-        m_byAddress[addressKey(device.address)].insert(key);
+        m_byAddress[PackedAddress(device.address)].insert(key);
     } else {
         if (present->device.address != device.address) {
-            m_byAddress[addressKey(present->device.address)].remove(key);
-            m_byAddress[addressKey(device.address)].insert(key);
+            m_byAddress[PackedAddress(present->device.address)].remove(key);
+            m_byAddress[PackedAddress(device.address)].insert(key);
         }
         present->device = device;
         present->silentRounds = 0;
@@ -90,7 +78,7 @@ void RackProvisioning::endRound(const QDateTime &time)
             continue;
         }
         const auto planned = m_planned.constFind(present.key());
-        m_byAddress[addressKey(present->device.address)].remove(present.key());
+        m_byAddress[PackedAddress(present->device.address)].remove(present.key());
         present = m_present.erase(present);
         if (planned != m_planned.cend()) {
             DeviceProgress &progress = m_devices[std::size_t(*planned)];
@@ -114,7 +102,7 @@ void RackProvisioning::endRound(const QDateTime &time)
         } else if (progress.m_state == State::AddressWaiting) {
             ++waiting;
             // Silent for two rounds: being power-cycled, most likely.
-            if (m_present.constFind(macKey(progress.m_entry.mac))->silentRounds >= BackAfterSilentRounds)
+            if (m_present.constFind(PackedMac(progress.m_entry.mac))->silentRounds >= BackAfterSilentRounds)
                 cycling = true;
         }
     }
@@ -314,22 +302,21 @@ ProvisionEvent RackProvisioning::eventOf(ProgressReport report, const DeviceProg
 // the rule that marks a shared address.
 std::optional<DeviceAnnouncement> RackProvisioning::holderOf(const PlanEntry &entry) const
 {
-    const auto there = m_byAddress.constFind(addressKey(entry.address));
+    const auto there = m_byAddress.constFind(PackedAddress(entry.address));
     if (there == m_byAddress.cend())
         return std::nullopt;
-    for (const quint64 key : *there) {
-        const DeviceAnnouncement &device = m_present.constFind(key)->device;
-        if (SharesAddress(entry.address, entry.mac, device))
-            return device;
-    }
-    return std::nullopt;
+    QList<DeviceAnnouncement> devices;
+    devices.reserve(there->size());
+    for (const quint64 key : *there)
+        devices.append(m_present.constFind(key)->device);
+    return AddressSharer(entry.address, entry.mac, devices);
 }
 
 // A planned device that announces an address other than its planned one is sent
 // its own and leaves the address it has at its next power cycle.
 bool RackProvisioning::isMoving(const DeviceAnnouncement &device) const
 {
-    const auto planned = m_planned.constFind(macKey(device.mac));
+    const auto planned = m_planned.constFind(PackedMac(device.mac));
     return planned != m_planned.cend() && m_devices[std::size_t(*planned)].m_entry.address != device.address;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/input/userinput.h"
 #include "cli/output/outputtext.h"
+#include "protocol/addressmarks.h"
 #include "protocol/devicerow.h"
 
 #include <QHash>
@@ -29,14 +30,6 @@ constexpr qsizetype WholePlan = -1;
 QString quoted(QStringView text)
 {
     return u'"' + PrintableText(text) + u'"';
-}
-
-quint64 macKey(const MacAddress &mac)
-{
-    quint64 key = 0;
-    for (const quint8 byte : mac)
-        key = (key << 8) | byte;
-    return key;
 }
 
 // Collects the entries of a plan, with the checks that need the whole plan: where a
@@ -65,11 +58,11 @@ public:
             fail(where, UnusableMacMessage(MacText(mac), refusal));
             return false;
         }
-        if (const auto first = m_macs.constFind(macKey(mac)); first != m_macs.cend()) {
+        if (const auto first = m_macs.constFind(PackedMac(mac)); first != m_macs.cend()) {
             fail(where, u"duplicate MAC "_s + MacText(mac) + u" (first "_s + *first + u')');
             return false;
         }
-        m_macs.insert(macKey(mac), firstAs);
+        m_macs.insert(PackedMac(mac), firstAs);
         return true;
     }
 
