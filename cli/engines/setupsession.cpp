@@ -27,6 +27,23 @@ constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 
 const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
 
+// Waits out `span`, or less where `stopRequested` (if any) turns true on the way;
+// whether it did.
+bool waitUnlessStopped(std::chrono::milliseconds span, const std::function<bool()> &stopRequested)
+{
+    QEventLoop loop;
+    QTimer::singleShot(span, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
+    QTimer stopPoll;
+    if (stopRequested) {
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
+            if (stopRequested())
+                loop.exit(InterruptedCode);
+        });
+        stopPoll.start(StopPollInterval);
+    }
+    return loop.exec() == InterruptedCode;
+}
+
 } // namespace
 
 QString SendFailureText(const DatagramEndpoint &endpoint)
@@ -169,17 +186,7 @@ SetupSession::Outcome SetupSession::waitOutEarlierAnswers(const std::function<bo
         m_errorString = m_endpoint.errorString();
         return Outcome::SocketFailure;
     }
-    QEventLoop loop;
-    QTimer::singleShot(EchoFilter::DefaultSpan, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
-    QTimer stopPoll;
-    if (stopRequested) {
-        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
-            if (stopRequested())
-                loop.exit(InterruptedCode);
-        });
-        stopPoll.start(StopPollInterval);
-    }
-    return loop.exec() == InterruptedCode ? Outcome::Interrupted : Outcome::Done;
+    return waitUnlessStopped(EchoFilter::DefaultSpan, stopRequested) ? Outcome::Interrupted : Outcome::Done;
 }
 
 SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Acknowledgement expected,
@@ -258,18 +265,8 @@ SetupSession::Outcome SetupSession::awaitAcknowledgement(const bool &acknowledge
     // twice, or a copy through a slower card, must arrive while this command is
     // still the one on the wire: taken here, never for the next command's, be it the
     // next device of a plan or the next run of a script.
-    QEventLoop loop;
     // The device's second starts once the command is on the wire.
-    QTimer::singleShot(AcknowledgementWait, Qt::PreciseTimer, &loop, [&loop] { loop.exit(0); });
-    QTimer stopPoll;
-    if (stopRequested) {
-        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&loop, &stopRequested] {
-            if (stopRequested())
-                loop.exit(InterruptedCode);
-        });
-        stopPoll.start(StopPollInterval);
-    }
-    const bool interrupted = loop.exec() == InterruptedCode;
+    const bool interrupted = waitUnlessStopped(AcknowledgementWait, stopRequested);
     if (acknowledged)
         return Outcome::Done;
     return interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
