@@ -6,8 +6,8 @@
 #include "cli/help/helpdocument.h"
 
 // The text of each command of ranvo-setup, one file each, and the notes several of
-// them share. A new command adds its function here and to CompanionHelp()
-// (helptext.cpp); a new option of a command goes into its `options`, which is also
+// them share. A new command adds its function here and its row to the table of
+// commands (cli/commands/commandtable.cpp); a new option of a command goes into its `options`, which is also
 // what the command line accepts for it.
 namespace Ranvo::Cli {
 
@@ -17,6 +17,7 @@ CommandHelp FactoryDefaultsHelp();
 CommandHelp ApplyHelp();
 CommandHelp AssignHelp();
 CommandHelp ProvisionHelp();
+CommandHelp HelpHelp();
 
 // The options several commands take.
 OptionHelp FormatOption();

@@ -3,6 +3,7 @@
 
 #include "cli/help/helptext.h"
 
+#include "cli/commands/commandtable.h"
 #include "cli/help/commandhelp.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ QString description()
 {
     return u"Finds Ranvo appliances on the local network segment and gives them their first settings (UDP port "
            u"9100, broadcast to the whole segment)."_s;
-}
-
-CommandHelp helpCommand()
-{
-    return {u"help"_s, u"show the whole text of a command"_s, {u"help [COMMAND]"_s}, {}, {}, {}};
 }
 
 QList<HelpBlock> exitCodes()
@@ -114,10 +110,17 @@ QString manOption(const OptionHelp &option, const QString &text)
 
 } // namespace
 
+CommandHelp HelpHelp()
+{
+    return {u"help"_s, u"show the whole text of a command"_s, {u"help [COMMAND]"_s}, {}, {}, {}};
+}
+
 QList<CommandHelp> CompanionCommands()
 {
-    return {DiscoverHelp(), SetAddressHelp(), FactoryDefaultsHelp(), ApplyHelp(),
-            AssignHelp(),   ProvisionHelp(),  helpCommand()};
+    QList<CommandHelp> help;
+    for (const Command &command : Commands())
+        help.append(command.help());
+    return help;
 }
 
 std::optional<CommandHelp> FindCommand(QStringView name)

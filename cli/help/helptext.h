@@ -15,7 +15,7 @@
 // all made from the same pieces (commandhelp.h).
 namespace Ranvo::Cli {
 
-// The commands in the order the overview lists them, help last.
+// The help of the table of commands (commandtable.h), in its order.
 QList<CommandHelp> CompanionCommands();
 std::optional<CommandHelp> FindCommand(QStringView name);
 
