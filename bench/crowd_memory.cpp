@@ -13,7 +13,7 @@
 //   allocator keeps for later.
 
 #include "benchprobes.h"
-#include "cli/devicewatch.h"
+#include "cli/engines/devicewatch.h"
 #include "console/tform1.h"
 
 #include <QApplication>

@@ -4,24 +4,17 @@
 // ranvo-setup: finds Ranvo appliances on the local segment and gives them their
 // first settings from a shell, speaking the same datagrams as the window.
 
-#include "consoleoutput.h"
-#include "devicewatch.h"
-#include "helptext.h"
-#include "nearestname.h"
-#include "outputtext.h"
-#include "protocol/devicerow.h"
-#include "provisioncommand.h"
-#include "setupcommands.h"
-#include "setupplan.h"
-#include "userinput.h"
+#include "cli/commands/commandtable.h"
+#include "cli/help/helptext.h"
+#include "cli/input/nearestname.h"
+#include "cli/output/outputtext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-#include <chrono>
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -30,30 +23,7 @@ using namespace Ranvo::Cli;
 
 namespace {
 
-constexpr qint64 MaxWaitMs = 999'999'999;
-constexpr qint64 MaxWatchSeconds = 3600;
-constexpr qint64 MaxProvisionSeconds = 7 * 24 * 3600;
-// Far more than the lines of any rack; a larger file is not a plan.
-constexpr qint64 MaxPlanBytes = 1024 * 1024;
-
-const QString DefaultWait = u"2000"_s;
 const QString DefaultFormat = u"table"_s;
-const QString DefaultProvisionTimeout = u"900"_s;
-
-// Where to read on after a usage error: the command's text when the command is known.
-int usageError(const QString &message, const QString &command = {})
-{
-    PrintError(message);
-    PrintLine(stderr, u"Try \"ranvo-setup "_s + (command.isEmpty() ? u"--help"_s : u"help "_s + command) + u"\"."_s);
-    return UsageExit;
-}
-
-int invalidInput(const QStringList &messages)
-{
-    for (const QString &message : messages)
-        PrintError(message);
-    return UsageExit;
-}
 
 QString withSuggestion(const QString &message, const std::optional<QString> &suggestion)
 {
@@ -93,35 +63,6 @@ QString parserMessage(const QString &errorText)
     return message.left(1).toLower() + message.mid(1);
 }
 
-QString unknownCommandMessage(const QString &command)
-{
-    QStringList names;
-    for (const CommandHelp &known : CompanionCommands())
-        names.append(known.name);
-    if (const std::optional<QString> nearest = NearestName(command, names))
-        return withSuggestion(u"unknown command \""_s + PrintableText(command) + u'"', nearest);
-    const QString last = names.takeLast();
-    return u"unknown command \""_s + PrintableText(command) + u"\": use "_s + names.join(u", "_s) + u" or "_s + last;
-}
-
-int showText(const QString &text)
-{
-    Write(stdout, text.toUtf8());
-    return SuccessExit;
-}
-
-// `help [COMMAND]`, `--help` and `COMMAND --help`.
-int showHelp(const QStringList &arguments)
-{
-    if (arguments.isEmpty())
-        return showText(OverviewText());
-    if (arguments.size() > 1)
-        return usageError(u"help takes one command"_s);
-    if (const std::optional<CommandHelp> command = FindCommand(arguments.constFirst()))
-        return showText(CommandText(*command));
-    return usageError(unknownCommandMessage(arguments.constFirst()));
-}
-
 constexpr char DatagramTraceCategory[] = "ranvo.datagram";
 
 QLoggingCategory::CategoryFilter defaultLoggingFilter = nullptr;
@@ -137,40 +78,6 @@ void traceDatagrams(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, true);
 }
 
-// What messages call a plan read from standard input (`-`).
-const QString StandardInputName = u"standard input"_s;
-
-// The plan file's text, or the message that says why there is none. `-` is
-// standard input, as for most tools that read a file.
-std::optional<QString> readPlan(const QString &argument, QString *error)
-{
-    const bool standardInput = argument == u"-";
-    const QString fileName = standardInput ? StandardInputName : argument;
-    QFile file(standardInput ? QString() : fileName);
-    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        *error = u"cannot read the plan \""_s + PrintableText(fileName) + u"\": "_s + file.errorString();
-        return std::nullopt;
-    }
-    // A pipe hands its bytes over in parts.
-    QByteArray bytes;
-    while (bytes.size() <= MaxPlanBytes) {
-        const QByteArray part = file.read(MaxPlanBytes + 1 - bytes.size());
-        if (part.isEmpty())
-            break;
-        bytes += part;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        *error = u"cannot read the plan \""_s + PrintableText(fileName) + u"\": "_s + file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > MaxPlanBytes) {
-        *error = u"the plan \""_s + PrintableText(fileName) + u"\" is larger than 1 MiB"_s;
-        return std::nullopt;
-    }
-    return DecodePlan(bytes, fileName, error);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -183,12 +90,14 @@ int main(int argc, char *argv[])
     // tools have it for verbose, and add their --help-all.
     QCommandLineParser parser;
     const QList<OptionHelp> generalHelp = GeneralOptions();
-    const auto generalOption = [&generalHelp](qsizetype i) {
-        return QCommandLineOption({generalHelp[i].shortName, generalHelp[i].name}, generalHelp[i].summary);
+    const auto generalOption = [&generalHelp](QStringView name) {
+        const OptionHelp &option = *std::find_if(generalHelp.cbegin(), generalHelp.cend(),
+                                                 [name](const OptionHelp &general) { return general.name == name; });
+        return QCommandLineOption({option.shortName, option.name}, option.summary);
     };
-    const QCommandLineOption helpOption = generalOption(0);
-    const QCommandLineOption versionOption = generalOption(1);
-    const QCommandLineOption verboseOption = generalOption(2);
+    const QCommandLineOption helpOption = generalOption(u"help");
+    const QCommandLineOption versionOption = generalOption(u"version");
+    const QCommandLineOption verboseOption = generalOption(u"verbose");
     QList<QCommandLineOption> options{helpOption, versionOption, verboseOption};
     for (const OptionHelp &option : CommandOptions())
         options.append(QCommandLineOption(option.name, option.summary, option.valueName));
@@ -198,156 +107,38 @@ int main(int argc, char *argv[])
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
-            return usageError(unknownOptionMessage(unknown.constFirst(), options));
-        return usageError(parserMessage(parser.errorText()));
+            return UsageError(unknownOptionMessage(unknown.constFirst(), options));
+        return UsageError(parserMessage(parser.errorText()));
     }
     const QStringList arguments = parser.positionalArguments();
     if (parser.isSet(helpOption))
-        return showHelp(arguments.mid(0, 1));
+        return ShowHelp(arguments.mid(0, 1));
     if (parser.isSet(versionOption))
-        return showText(u"ranvo-setup "_s + QCoreApplication::applicationVersion() + u'\n');
+        return ShowText(u"ranvo-setup "_s + QCoreApplication::applicationVersion() + u'\n');
     if (parser.isSet(verboseOption))
         defaultLoggingFilter = QLoggingCategory::installFilter(traceDatagrams);
 
     if (arguments.isEmpty())
-        return usageError(u"no command given"_s);
-    const QString command = arguments.constFirst();
-    const QStringList commandArguments = arguments.sliced(1);
-    if (command == u"help")
-        return showHelp(commandArguments);
-
-    const std::optional<CommandHelp> known = FindCommand(command);
-    if (!known)
-        return usageError(unknownCommandMessage(command));
+        return UsageError(u"no command given"_s);
+    const Command *command = FindCommandRow(arguments.constFirst());
+    if (!command)
+        return UsageError(UnknownCommandMessage(arguments.constFirst()));
+    CommandCall call{*command, arguments.sliced(1), parser};
+    if (!command->checksOptions)
+        return command->run(call);
     // Which of the command options each command takes (the general ones go with all).
+    const CommandHelp help = command->help();
     for (const OptionHelp &option : CommandOptions()) {
-        const bool takes = std::any_of(known->options.cbegin(), known->options.cend(),
+        const bool takes = std::any_of(help.options.cbegin(), help.options.cend(),
                                        [&option](const OptionHelp &own) { return own.name == option.name; });
         if (parser.isSet(option.name) && !takes)
-            return usageError(u"--"_s + option.name + u" does not go with "_s + command, command);
+            return UsageError(u"--"_s + option.name + u" does not go with "_s + command->name, command->name);
     }
-    const auto value = [&parser](const QString &name, const QString &fallback) {
-        return parser.isSet(name) ? parser.value(name) : fallback;
-    };
-
-    const QString goneAfterText = value(u"gone-after"_s, QString::number(DeviceWatch::DefaultGoneAfterMissedRounds));
-    const auto goneAfterRounds = [&goneAfterText] {
-        return ParseNumber(goneAfterText, 1, DeviceWatch::MaxGoneAfterMissedRounds);
-    };
-    const auto goneAfterError = [&] {
-        return usageError(u"--gone-after takes a number of rounds from 1 to "_s
-                              + QString::number(DeviceWatch::MaxGoneAfterMissedRounds) + u", not \""_s
-                              + PrintableText(goneAfterText) + u'"',
-                          command);
-    };
-
-    const QString formatText = value(u"format"_s, DefaultFormat);
+    const QString formatText = call.value(u"format"_s, DefaultFormat);
     const std::optional<ListingFormat> format = ParseListingFormat(formatText);
     if (!format)
-        return usageError(u"unknown format \""_s + PrintableText(formatText) + u"\": use table, csv or json"_s,
-                          command);
-
-    if (command == u"discover") {
-        if (!commandArguments.isEmpty())
-            return usageError(u"discover takes no arguments"_s, command);
-        if (parser.isSet(u"watch"_s)) {
-            if (parser.isSet(u"wait"_s))
-                return usageError(u"--wait does not go with --watch: a watch listens all the time"_s, command);
-            const QString watchText = parser.value(u"watch"_s);
-            const std::optional<qint64> seconds = ParseNumber(watchText, 1, MaxWatchSeconds);
-            if (!seconds) {
-                return usageError(u"--watch takes a number of seconds from 1 to 3600, not \""_s
-                                      + PrintableText(watchText) + u'"',
-                                  command);
-            }
-            const std::optional<qint64> goneAfter = goneAfterRounds();
-            if (!goneAfter)
-                return goneAfterError();
-            return RunWatch(std::chrono::seconds(*seconds), int(*goneAfter), *format);
-        }
-        if (parser.isSet(u"gone-after"_s))
-            return usageError(u"--gone-after goes with --watch only"_s, command);
-        const QString waitText = value(u"wait"_s, DefaultWait);
-        const std::optional<qint64> wait = ParseNumber(waitText, 0, MaxWaitMs);
-        if (!wait)
-            return usageError(u"--wait takes a number of milliseconds, not \""_s + PrintableText(waitText) + u'"',
-                              command);
-        return RunDiscover(std::chrono::milliseconds(*wait), *format);
-    }
-
-    if (command == u"set-address") {
-        if (commandArguments.size() != 2)
-            return usageError(u"set-address takes a MAC and an address"_s, command);
-        const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
-        if (!mac)
-            return invalidInput({InvalidMacMessage(commandArguments[0])});
-        if (const MacRefusal refusal = DeviceMacRefusal(*mac); refusal != MacRefusal::None)
-            return invalidInput({UnusableMacMessage(commandArguments[0], refusal)});
-        const std::optional<Ipv4Octets> address = ParseIpv4(commandArguments[1]);
-        if (!address)
-            return invalidInput({InvalidAddressMessage(commandArguments[1])});
-        if (const AddressRefusal refusal = DeviceAddressRefusal(*address, LocalNetworks::current());
-            refusal != AddressRefusal::None)
-            return invalidInput({UnassignableAddressMessage(commandArguments[1], refusal)});
-        return RunSetAddress(*mac, *address);
-    }
-
-    if (command == u"factory-defaults") {
-        if (commandArguments.size() != 1)
-            return usageError(u"factory-defaults takes a MAC"_s, command);
-        const std::optional<MacAddress> mac = ParseMac(commandArguments[0]);
-        if (!mac)
-            return invalidInput({InvalidMacMessage(commandArguments[0])});
-        if (const MacRefusal refusal = DeviceMacRefusal(*mac); refusal != MacRefusal::None)
-            return invalidInput({UnusableMacMessage(commandArguments[0], refusal)});
-        return RunFactoryDefaults(*mac);
-    }
-
-    // Usage first: a mistyped time-out is said before the plan is read.
-    qint64 provisionTimeout = 0;
-    int provisionGoneAfter = DeviceWatch::DefaultGoneAfterMissedRounds;
-    if (command == u"provision") {
-        // A dry run ends after its first round: no time-out and no device gone.
-        for (const QString &option : {u"timeout"_s, u"gone-after"_s}) {
-            if (parser.isSet(u"dry-run"_s) && parser.isSet(option))
-                return usageError(u"--"_s + option + u" does not go with --dry-run: a dry run lasts one round"_s,
-                                  command);
-        }
-        const std::optional<qint64> goneAfter = goneAfterRounds();
-        if (!goneAfter)
-            return goneAfterError();
-        provisionGoneAfter = int(*goneAfter);
-        const QString timeoutText = value(u"timeout"_s, DefaultProvisionTimeout);
-        const std::optional<qint64> timeout = ParseNumber(timeoutText, 1, MaxProvisionSeconds);
-        if (!timeout) {
-            return usageError(u"--timeout takes a number of seconds from 1 to 604800, not \""_s
-                                  + PrintableText(timeoutText) + u'"',
-                              command);
-        }
-        provisionTimeout = *timeout;
-    }
-
-    SetupPlan plan;
-    if (command == u"apply" || command == u"provision") {
-        if (commandArguments.size() != 1)
-            return usageError(command + u" takes one plan file"_s, command);
-        QString error;
-        const std::optional<QString> text = readPlan(commandArguments[0], &error);
-        if (!text)
-            return invalidInput({error});
-        plan = ParsePlan(*text, commandArguments[0] == u"-" ? StandardInputName : commandArguments[0],
-                         LocalNetworks::current());
-    } else {
-        if (!parser.isSet(u"first"_s))
-            return usageError(u"assign needs --first ADDRESS"_s, command);
-        if (commandArguments.isEmpty())
-            return usageError(u"assign takes one MAC or more"_s, command);
-        plan = SequentialPlan(parser.value(u"first"_s), commandArguments, LocalNetworks::current());
-    }
-    if (!plan.errors.isEmpty())
-        return invalidInput(plan.errors);
-    if (command == u"provision")
-        return RunProvision(plan, *format, std::chrono::seconds(provisionTimeout), provisionGoneAfter,
-                            parser.isSet(u"dry-run"_s));
-    return RunPlan(plan, *format, parser.isSet(u"dry-run"_s));
+        return UsageError(u"unknown format \""_s + PrintableText(formatText) + u"\": use table, csv or json"_s,
+                          command->name);
+    call.format = *format;
+    return command->run(call);
 }

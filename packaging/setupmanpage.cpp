@@ -6,7 +6,7 @@
 //
 // Usage: ranvo_setupmanpage OUTPUT VERSION SOURCE_DATE_EPOCH
 
-#include "cli/helptext.h"
+#include "cli/help/helptext.h"
 
 #include <QDateTime>
 #include <QLocale>

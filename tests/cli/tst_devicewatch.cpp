@@ -4,7 +4,7 @@
 // The rounds of `discover --watch`: when a device appears, when its marks change,
 // when it is gone, and the marks each event carries.
 
-#include "cli/devicewatch.h"
+#include "cli/engines/devicewatch.h"
 
 #include <QTest>
 

@@ -5,10 +5,10 @@
 // each command's text, the manual page made from the same pieces, the nearest name
 // for a mistyped one, and who holds the port when it is taken.
 
-#include "cli/helptext.h"
-#include "cli/nearestname.h"
-#include "cli/outputtext.h"
-#include "cli/portholder.h"
+#include "cli/engines/portholder.h"
+#include "cli/help/helptext.h"
+#include "cli/input/nearestname.h"
+#include "cli/output/outputtext.h"
 
 #include <QRegularExpression>
 #include <QTest>

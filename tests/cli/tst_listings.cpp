@@ -4,9 +4,9 @@
 // The lines ranvo-setup prints for discover, for a watch and for apply and assign,
 // in the three formats.
 
-#include "cli/devicelisting.h"
-#include "cli/planlisting.h"
-#include "cli/watchlisting.h"
+#include "cli/output/devicelisting.h"
+#include "cli/output/planlisting.h"
+#include "cli/output/watchlisting.h"
 
 #include <QJsonDocument>
 #include <QTest>

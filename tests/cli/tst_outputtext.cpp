@@ -4,7 +4,7 @@
 // The pieces of ranvo-setup's output: what a device's name may and may not bring to
 // the user's terminal, CSV quoting, JSON escaping and table lines.
 
-#include "cli/outputtext.h"
+#include "cli/output/outputtext.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -3,7 +3,7 @@
 
 // `provision` without a socket: a bench's rounds, what is sent and what is reported.
 
-#include "cli/rackprovisioning.h"
+#include "cli/engines/rackprovisioning.h"
 
 #include <QTest>
 #include <QTimeZone>

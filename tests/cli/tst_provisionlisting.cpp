@@ -4,7 +4,7 @@
 // What `provision` prints: an event in the three formats, and the status that a
 // terminal shows and redraws.
 
-#include "cli/provisionlisting.h"
+#include "cli/output/provisionlisting.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

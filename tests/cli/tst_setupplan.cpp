@@ -4,7 +4,7 @@
 // Plans for a rack of devices: the plan file of `apply` and the numbering of
 // `assign`, and every fault that must stop a plan before anything is sent.
 
-#include "cli/setupplan.h"
+#include "cli/input/setupplan.h"
 
 #include <QStringEncoder>
 #include <QTest>

@@ -9,10 +9,10 @@
 //
 // Input: the arguments, separated by NUL bytes, read as UTF-8.
 
-#include "cli/helptext.h"
-#include "cli/nearestname.h"
-#include "cli/outputtext.h"
-#include "cli/userinput.h"
+#include "cli/help/helptext.h"
+#include "cli/input/nearestname.h"
+#include "cli/input/userinput.h"
+#include "cli/output/outputtext.h"
 #include "protocol/devicerow.h"
 
 #include "fuzzcheck.h"

@@ -11,7 +11,7 @@
 // then each byte is an answer, or, where it is 0xFF, the end of a round. An answer's
 // bits choose among few addresses, MACs and names, so that devices meet.
 
-#include "cli/devicewatch.h"
+#include "cli/engines/devicewatch.h"
 
 #include "fuzzcheck.h"
 

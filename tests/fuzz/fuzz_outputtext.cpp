@@ -11,7 +11,7 @@
 // Input: the first byte is the number of column widths (modulo 8), the next bytes
 // those widths; the rest is the text, its cells separated by '|'.
 
-#include "cli/outputtext.h"
+#include "cli/output/outputtext.h"
 
 #include "fuzzcheck.h"
 

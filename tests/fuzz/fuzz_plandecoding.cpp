@@ -9,7 +9,7 @@
 //
 // Input: the file's bytes.
 
-#include "cli/setupplan.h"
+#include "cli/input/setupplan.h"
 
 #include "fuzzcheck.h"
 

@@ -9,7 +9,7 @@
 //
 // Input: two bytes of port, then the table.
 
-#include "cli/portholder.h"
+#include "cli/engines/portholder.h"
 
 #include "fuzzcheck.h"
 

@@ -11,8 +11,8 @@
 // is one a device can take; and an accepted plan, written out again, reads back as
 // the same plan.
 
-#include "cli/outputtext.h"
-#include "cli/setupplan.h"
+#include "cli/input/setupplan.h"
+#include "cli/output/outputtext.h"
 #include "protocol/addressmarks.h"
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
