@@ -33,7 +33,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if $unit_tests; then
     cmake --build "$build" -j"$(nproc)" --target unit_tests
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
-        --timeout 300 -L 'protocol|cli|gui|simulator|fuzz' -LE network
+        --timeout 300 -L 'protocol|cli|controls|dialogs|console|simulator|fuzz' -LE network
 fi
 cmake --build "$build" -j"$(nproc)" --target fuzz
 mkdir -p "$build/artifacts"

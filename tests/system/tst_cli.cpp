@@ -5,6 +5,7 @@
 // devices on a private segment: what it prints, what it puts on the wire, and the
 // exit code a script sees.
 
+#include "tests/support/companionprocess.h"
 #include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -29,8 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ProcessTimeoutMs = 30000;
-
 // In the simulator's order. The second name carries the bytes a hostile device
 // would use to drive a terminal (ESC, a C1 CSI, CR LF); the first one is repeated,
 // as a device heard twice is.
@@ -45,71 +44,6 @@ const QStringList Devices{
 
 const QByteArray DiscoveryRequest = QByteArray::fromHex("1b48454c4c4f1b");
 const QString NoAcknowledgement = u"ranvo-setup: No acknowledgement from the device within one second."_s;
-
-struct CliResult
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// One run of ranvo-setup, started and then awaited, so that a test can act on the
-// segment while it runs, read its output as it comes and signal it.
-class CliProcess
-{
-public:
-    void start(const QStringList &arguments) { m_process.start(qEnvironmentVariable("RANVO_CLI"), arguments); }
-    void setEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
-
-    CliResult finish()
-    {
-        CliResult result;
-        // Awaited already when it is not running (waitForFinished then says false).
-        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ProcessTimeoutMs);
-        result.finished = ended && m_process.exitStatus() == QProcess::NormalExit;
-        result.exitCode = m_process.exitCode();
-        m_out += m_process.readAllStandardOutput();
-        result.out = QString::fromUtf8(m_out);
-        result.err = QString::fromUtf8(m_process.readAllStandardError());
-        return result;
-    }
-
-    // Standard output so far, as whole lines.
-    QStringList lines()
-    {
-        m_out += m_process.readAllStandardOutput();
-        QStringList lines = QString::fromUtf8(m_out).split(u'\n');
-        lines.removeLast(); // an unfinished line, or the empty text after the last line feed
-        return lines;
-    }
-
-    bool waitForLines(qsizetype count, int timeoutMs = 10000)
-    {
-        return QTest::qWaitFor([this, count] { return lines().size() >= count; }, timeoutMs);
-    }
-
-    bool signal(int number) { return ::kill(pid_t(m_process.processId()), number) == 0; }
-    bool waitForFinished(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
-    void writeInput(const QByteArray &bytes)
-    {
-        m_process.write(bytes);
-        m_process.closeWriteChannel();
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-};
-
-CliResult runCli(const QStringList &arguments,
-                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    CliProcess process;
-    process.setEnvironment(environment);
-    process.start(arguments);
-    return process.finish();
-}
 
 QString firstLine(const QString &text)
 {
@@ -214,7 +148,7 @@ void TestCli::cleanup()
 // the devices heard: anything an earlier run sent would have come before it.
 void TestCli::verifyNothingSent()
 {
-    const CliResult probe = runCli({u"discover"_s, u"--wait"_s, u"0"_s});
+    const CompanionProcess::Result probe = CompanionProcess::run({u"discover"_s, u"--wait"_s, u"0"_s});
     QVERIFY(probe.finished);
     QCOMPARE(probe.exitCode, 0);
     QVERIFY(m_devices->waitForReceived(1));
@@ -254,7 +188,7 @@ void TestCli::discover()
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
 
-    const CliResult result = runCli(QStringList{u"discover"_s} + options);
+    const CompanionProcess::Result result = CompanionProcess::run(QStringList{u"discover"_s} + options);
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -286,7 +220,7 @@ void TestCli::discoverMakesUpForALostRequest()
                          2),
              qPrintable(lossy.errorString()));
 
-    const CliResult result = runCli({u"discover"_s, u"--format"_s, u"csv"_s});
+    const CompanionProcess::Result result = CompanionProcess::run({u"discover"_s, u"--format"_s, u"csv"_s});
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -342,7 +276,7 @@ void TestCli::commands()
     QFETCH(QString, out);
     QFETCH(QString, errFirstLine);
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, exitCode);
@@ -367,14 +301,14 @@ void TestCli::onlyTheAwaitedAcknowledgementCounts()
 {
     QFETCH(QByteArray, reply);
     QFETCH(int, exitCode);
-    CliProcess cli;
+    CompanionProcess cli;
 
     // The silent device never answers; the reply is sent by hand while the program waits.
     cli.start({u"set-address"_s, u"02:00:00:00:00:01"_s, u"10.9.8.7"_s});
     QVERIFY(m_devices->waitForReceived(1));
     QVERIFY(m_devices->command(u"send "_s + programAddress() + u":9100 "_s + QString::fromLatin1(reply)));
 
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, exitCode);
 }
@@ -408,11 +342,11 @@ void TestCli::acknowledgementsComeFromTheDevicesPort()
     QUdpSocket sender;
     QVERIFY(sender.bind(QHostAddress(programAddress()), 4444));
 
-    CliProcess cli;
+    CompanionProcess cli;
     cli.start(arguments);
     while (!cli.waitForFinished(20))
         sender.writeDatagram(acknowledgement, QHostAddress(programAddress()), 9100);
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.out, out);
@@ -553,7 +487,7 @@ void TestCli::rejectsInput()
     QFETCH(QStringList, arguments);
     QFETCH(QString, errFirstLine);
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 2);
@@ -600,7 +534,7 @@ void TestCli::helpAndVersion()
     QFETCH(QString, outFirstLine);
     const bool runs = arguments.contains(u"-v"_s);
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -631,7 +565,7 @@ void TestCli::portInUse()
     QVERIFY(
         holder->bind(QHostAddress::AnyIPv4, 9100, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 3);
@@ -661,7 +595,8 @@ void TestCli::verboseWinsOverTheEnvironment()
     if (!rules.isEmpty())
         environment.insert(u"QT_LOGGING_RULES"_s, rules);
 
-    const CliResult result = runCli({u"--verbose"_s, u"discover"_s, u"--wait"_s, u"0"_s}, environment);
+    const CompanionProcess::Result result =
+        CompanionProcess::run({u"--verbose"_s, u"discover"_s, u"--wait"_s, u"0"_s}, environment);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -677,14 +612,14 @@ void TestCli::hearsTheSecondSegment()
     SimulatorProcess farDevice;
     QVERIFY2(farDevice.start({u"--device"_s, u"Far,198.51.100.2,80,02:00:00:00:02:02"_s}, 2),
              qPrintable(farDevice.errorString()));
-    CliProcess cli;
+    CompanionProcess cli;
 
     cli.start({u"discover"_s, u"--format"_s, u"csv"_s});
     // The request reaching the first segment shows the program is listening.
     QVERIFY(m_devices->waitForReceived(1));
     QVERIFY(farDevice.command(u"announce "_s + qEnvironmentVariable("RANVO_PROGRAM_ADDRESS_2") + u":9100"_s));
 
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
     const QStringList lines = result.out.split(u'\n');
@@ -746,7 +681,7 @@ void TestCli::marksAddresses()
                           u"Edge,192.0.2.255,80,02:00:00:00:01:06"_s}),
         qPrintable(m_devices->errorString()));
 
-    const CliResult result = runCli(QStringList{u"discover"_s} + options);
+    const CompanionProcess::Result result = CompanionProcess::run(QStringList{u"discover"_s} + options);
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -761,15 +696,16 @@ void TestCli::marksAddresses()
 void TestCli::verboseKeepsOutputClean()
 {
     const QStringList discover{u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s};
-    const CliResult plain = runCli(discover);
-    const CliResult verbose = runCli(QStringList{u"--verbose"_s} + discover);
+    const CompanionProcess::Result plain = CompanionProcess::run(discover);
+    const CompanionProcess::Result verbose = CompanionProcess::run(QStringList{u"--verbose"_s} + discover);
 
     QVERIFY(plain.finished && verbose.finished);
     QCOMPARE(verbose.exitCode, 0);
     QCOMPARE(verbose.out, plain.out);
     QVERIFY(verbose.out.contains(u"Slow,10.1.2.5,443,02:00:00:00:00:05"_s));
 
-    const CliResult command = runCli({u"set-address"_s, u"--verbose"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s});
+    const CompanionProcess::Result command =
+        CompanionProcess::run({u"set-address"_s, u"--verbose"_s, u"02:00:00:00:00:05"_s, u"10.9.8.7"_s});
     QVERIFY(command.finished);
     QCOMPARE(command.exitCode, 0);
     QCOMPARE(command.out, u"IP Address has been changed successfully\n"
@@ -814,7 +750,7 @@ void TestCli::applyPlan()
                         "0a:0b:0c:0d:0e:0f,10.1.2.32\r\n");
     QVERIFY(plan.isWritten());
 
-    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, format});
+    const CompanionProcess::Result result = CompanionProcess::run({u"apply"_s, plan.path(), u"--format"_s, format});
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
@@ -853,10 +789,11 @@ void TestCli::secondAcknowledgementIsNoOthers()
     const QString absentMac = u"02:00:00:00:00:09"_s;
 
     if (separateRuns) {
-        const CliResult first = runCli({u"set-address"_s, u"02:00:00:00:00:21"_s, u"192.0.2.41"_s});
+        const CompanionProcess::Result first =
+            CompanionProcess::run({u"set-address"_s, u"02:00:00:00:00:21"_s, u"192.0.2.41"_s});
         QVERIFY(first.finished);
         QCOMPARE(first.exitCode, 0);
-        const CliResult second = runCli({u"set-address"_s, absentMac, u"192.0.2.42"_s});
+        const CompanionProcess::Result second = CompanionProcess::run({u"set-address"_s, absentMac, u"192.0.2.42"_s});
         QVERIFY(second.finished);
         QCOMPARE(second.out, QString());
         QCOMPARE(second.exitCode, 1);
@@ -864,7 +801,7 @@ void TestCli::secondAcknowledgementIsNoOthers()
     }
     const PlanFile plan("02:00:00:00:00:21,192.0.2.41\n02:00:00:00:00:09,192.0.2.42\n");
     QVERIFY(plan.isWritten());
-    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
+    const CompanionProcess::Result result = CompanionProcess::run({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
     QVERIFY(result.finished);
     QCOMPARE(result.out, u"mac,address,result\n"
                          u"02:00:00:00:00:21,192.0.2.41,acknowledged\n"
@@ -874,8 +811,9 @@ void TestCli::secondAcknowledgementIsNoOthers()
 
 void TestCli::assignAddresses()
 {
-    const CliResult result = runCli({u"assign"_s, u"--first"_s, u"10.1.2.253"_s, u"02:00:00:00:00:05"_s,
-                                     u"0A-0B-0C-0D-0E-0F"_s, u"--format"_s, u"csv"_s});
+    const CompanionProcess::Result result =
+        CompanionProcess::run({u"assign"_s, u"--first"_s, u"10.1.2.253"_s, u"02:00:00:00:00:05"_s,
+                               u"0A-0B-0C-0D-0E-0F"_s, u"--format"_s, u"csv"_s});
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -967,7 +905,7 @@ void TestCli::refusesPlan()
     for (QString &argument : arguments)
         argument.replace(u"PLAN"_s, file.path());
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 2);
@@ -1006,10 +944,10 @@ void TestCli::planFromStandardInput()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    CliProcess cli;
+    CompanionProcess cli;
     cli.start({u"apply"_s, u"-"_s, u"--dry-run"_s, u"--format"_s, u"csv"_s});
     cli.writeInput(plan);
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.out, out);
@@ -1046,7 +984,7 @@ void TestCli::dryRunSendsNothing()
     QVERIFY(plan.isWritten());
     arguments.replaceInStrings(u"PLAN"_s, plan.path());
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = CompanionProcess::run(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -1061,7 +999,7 @@ void TestCli::watchReportsComingAndGoing()
 {
     if (!SimulatorProcess::hasSegment(2))
         QSKIP("needs run-in-netns.sh --links 2");
-    CliProcess cli;
+    CompanionProcess cli;
     // Rounds of two seconds, so that the whole seconds of the event times can show
     // how many rounds passed.
     cli.start({u"discover"_s, u"--watch"_s, u"2"_s, u"--format"_s, u"json"_s});
@@ -1075,7 +1013,7 @@ void TestCli::watchReportsComingAndGoing()
     farDevice.stop();
     QVERIFY2(cli.waitForLines(5, 20000), qPrintable(cli.lines().join(u'\n')));
     QVERIFY(cli.signal(SIGINT));
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -1140,12 +1078,12 @@ void TestCli::watchEndsOnSignal()
     QFETCH(QString, format);
     QFETCH(QString, header);
     QFETCH(QString, escapedName);
-    CliProcess cli;
+    CompanionProcess cli;
     cli.start({u"discover"_s, u"--format"_s, format, u"--watch"_s, u"1"_s});
 
     QVERIFY(cli.waitForLines(4));
     QVERIFY(cli.signal(signalNumber));
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -1166,12 +1104,12 @@ void TestCli::watchMarksEveryDeviceOfAClash()
                                u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s, u"--device"_s,
                                u"Twice,192.0.2.60,80,02:00:00:00:01:03"_s}),
              qPrintable(m_devices->errorString()));
-    CliProcess cli;
+    CompanionProcess cli;
     cli.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
     // The header, three appearances and the first device of the clash again.
     QVERIFY2(cli.waitForLines(5), qPrintable(cli.lines().join(u'\n')));
     QVERIFY(cli.signal(SIGINT));
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 0);
@@ -1220,11 +1158,11 @@ void TestCli::interruptedRunAccountsForEveryDevice()
     QVERIFY(plan.isWritten());
     arguments.replaceInStrings(u"PLAN"_s, plan.path());
 
-    CliProcess cli;
+    CompanionProcess cli;
     cli.start(arguments);
     QVERIFY(m_devices->waitForReceived(2, 5000));
     QVERIFY(cli.signal(signalNumber));
-    const CliResult result = cli.finish();
+    const CompanionProcess::Result result = cli.finish();
 
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, exitCode);

@@ -7,6 +7,7 @@
 #include "protocol/datagramendpoint.h"
 #include "protocol/datagramtrace.h"
 #include "protocol/devicedatagrams.h"
+#include "tests/support/companionprocess.h"
 #include "tests/support/simulatorprocess.h"
 #include "tests/support/tracecatcher.h"
 
@@ -25,8 +26,6 @@ using namespace Qt::StringLiterals;
 using namespace Ranvo;
 
 namespace {
-
-constexpr int ProcessTimeoutMs = 30000;
 
 // A name made of the bytes a hostile device would use to drive a terminal.
 const QString ControlName = u"Caf\u00e9\u001b[31m\u009b\r\n"_s;
@@ -185,23 +184,20 @@ void TestDatagramTrace::cliTraces()
 
     SimulatorProcess simulator;
     QVERIFY2(simulator.start({u"--device"_s, DeviceArgument}), qPrintable(simulator.errorString()));
-    QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"QT_LOGGING_RULES"_s);
     if (!loggingRules.isEmpty())
         environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
-    cli.setProcessEnvironment(environment);
 
-    cli.start(qEnvironmentVariable("RANVO_CLI"),
-              options + QStringList{u"discover"_s, u"--format"_s, u"json"_s, u"--wait"_s, u"500"_s});
+    const CompanionProcess::Result result = CompanionProcess::run(
+        options + QStringList{u"discover"_s, u"--format"_s, u"json"_s, u"--wait"_s, u"500"_s}, environment);
 
-    QVERIFY(cli.waitForFinished(ProcessTimeoutMs));
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), 0);
-    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray out = result.out.toUtf8();
     QVERIFY2(out.startsWith("[") && out.contains("\"mac\": \"02:00:00:00:00:01\"") && !out.contains("ranvo.datagram"),
              out.constData());
-    const QStringList lines = QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
     if (!traced) {
         QCOMPARE(lines, QStringList());
         return;

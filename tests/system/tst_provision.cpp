@@ -6,6 +6,7 @@
 // address taken by a stray box, two devices swapping addresses, a bench of sixty;
 // what it prints, what it puts on the wire and the exit code a script sees.
 
+#include "tests/support/companionprocess.h"
 #include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
@@ -93,24 +94,12 @@ bool powerCycle(SimulatorProcess &devices, const QString &which)
 class ProvisionRun
 {
 public:
-    explicit ProvisionRun(const QStringList &arguments)
-    {
-        m_process.start(qEnvironmentVariable("RANVO_CLI"), QStringList{u"provision"_s} + arguments);
-    }
-
-    ~ProvisionRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    explicit ProvisionRun(const QStringList &arguments) { m_run.start(QStringList{u"provision"_s} + arguments); }
 
     QStringList events()
     {
-        m_out += m_process.readAllStandardOutput();
         QStringList events;
-        for (const QByteArray &line : m_out.split('\n')) {
+        for (const QByteArray &line : m_run.output().split('\n')) {
             if (line.isEmpty())
                 continue;
             const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -126,11 +115,7 @@ public:
         return events;
     }
 
-    QByteArray output()
-    {
-        m_out += m_process.readAllStandardOutput();
-        return m_out;
-    }
+    QByteArray output() { return m_run.output(); }
 
     bool waitForEvent(const QString &event, int timeoutMs = 15000, qsizetype times = 1)
     {
@@ -140,23 +125,16 @@ public:
     // Exit code, or -1 when it did not end normally in time.
     int finish(int timeoutMs = ProcessTimeoutMs)
     {
-        // It may have ended already while a wait processed events.
-        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
-        if (!ended || m_process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        m_out += m_process.readAllStandardOutput();
-        m_err += m_process.readAllStandardError();
-        return m_process.exitCode();
+        const CompanionProcess::Result result = m_run.finish(timeoutMs);
+        return result.finished ? result.exitCode : -1;
     }
 
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    QString errors() const { return QString::fromUtf8(m_err); }
-    bool signal(int number) { return ::kill(pid_t(m_process.processId()), number) == 0; }
+    bool isRunning() const { return m_run.isRunning(); }
+    QString errors() { return m_run.errors(); }
+    bool signal(int number) { return m_run.signal(number); }
 
 private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
+    CompanionProcess m_run;
 };
 
 QString dump(ProvisionRun &run)
@@ -628,9 +606,9 @@ void TestProvision::statusOnATerminal()
     Terminal screen(60, 20);
     screen.feed("$ ranvo-setup provision bench.csv\r\n");
 
-    QProcess cli;
+    CompanionProcess cli;
     cli.setChildProcessModifier([terminalSide] { ::dup2(terminalSide, STDOUT_FILENO); });
-    cli.start(qEnvironmentVariable("RANVO_CLI"), {u"provision"_s, plan.path()});
+    cli.start({u"provision"_s, plan.path()});
     QVERIFY(cli.waitForStarted());
     ::close(std::exchange(terminalSide, -1));
 
@@ -658,9 +636,10 @@ void TestProvision::statusOnATerminal()
     QVERIFY(::ioctl(terminal, TIOCSWINSZ, &size) == 0);
     screen.resize(100);
     QVERIFY(devices.command(u"power-cycle all"_s));
-    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(15000));
+    const CompanionProcess::Result result = cli.finish(15000);
     read();
-    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
     QVERIFY2(screen.scrollback().isEmpty() || screen.scrollback() == promptOnly,
              screen.scrollback().join('\n').constData());
     QVERIFY2(screen.screen().contains("30/30 verified, 0 address waiting, 0 sending, 0 address in use, 0 gone, 0 not "

@@ -9,7 +9,9 @@
 #include "console/tform1.h"
 
 #include "protocol/datagramendpoint.h"
+#include "tests/support/companionprocess.h"
 #include "tests/support/modalboxcatcher.h"
+#include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
 #include <QFileInfo>
@@ -17,7 +19,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,6 @@ using namespace Ranvo;
 
 namespace {
 
-constexpr int ProcessTimeoutMs = 30000;
 // How long to wait for copies that must not be listed. They travel the same private
 // segment as the originals, microseconds apart.
 constexpr int QuietMs = 300;
@@ -52,45 +52,26 @@ struct ScriptStep
 QStringList runScript(const QList<ScriptStep> &steps);
 const QString TwoCsv = u"Two,10.1.2.4,8080,02:00:00:00:00:02,false,false"_s;
 
-struct CliResult
+CompanionProcess::Result runCli(const QStringList &arguments, const QString &loggingRules = {})
 {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList &arguments, const QString &loggingRules = {})
-{
-    QProcess process;
-    if (!loggingRules.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!loggingRules.isEmpty())
         environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(qEnvironmentVariable("RANVO_CLI"), arguments);
-    CliResult result;
-    result.finished = process.waitForFinished(ProcessTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return CompanionProcess::run(arguments, environment);
 }
 
 QStringList runScript(const QList<ScriptStep> &steps)
 {
     QStringList results;
     for (const ScriptStep &step : steps) {
-        QTemporaryFile plan;
+        const PlanFile plan(step.plan);
         QStringList arguments = step.arguments;
         if (!step.plan.isEmpty()) {
-            if (!plan.open())
+            if (!plan.isWritten())
                 return {u"cannot write the plan"_s};
-            plan.write(step.plan);
-            plan.close();
-            arguments << plan.fileName() << u"--format"_s << u"csv"_s;
+            arguments << plan.path() << u"--format"_s << u"csv"_s;
         }
-        const CliResult result = runCli(arguments);
+        const CompanionProcess::Result result = runCli(arguments);
         const QString out = result.out.trimmed().replace(u'\n', u" | "_s);
         results.append(arguments.constFirst() + u" exit "_s + QString::number(result.exitCode) + u": "_s + out);
     }
@@ -254,7 +235,7 @@ void TestSharedSegment::cliDiscoverListsEachAnswerOnce()
     QVERIFY2(simulator.start(simulatorArguments(devices)), qPrintable(simulator.errorString()));
 
     // Every answer and its copy are in well within the wait.
-    const CliResult result = runCli({u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s});
+    const CompanionProcess::Result result = runCli({u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s});
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -297,7 +278,7 @@ void TestSharedSegment::cliCommandSucceedsOnce()
     SimulatorProcess simulator;
     QVERIFY2(simulator.start(simulatorArguments({DevDevice, TwoDevice})), qPrintable(simulator.errorString()));
 
-    const CliResult result = runCli(arguments);
+    const CompanionProcess::Result result = runCli(arguments);
 
     QVERIFY(result.finished);
     QCOMPARE(result.err, QString());
@@ -316,7 +297,7 @@ void TestSharedSegment::traceTellsWhyTheCopyWasDropped()
     SimulatorProcess simulator;
     QVERIFY2(simulator.start(simulatorArguments({DevDevice})), qPrintable(simulator.errorString()));
 
-    const CliResult result =
+    const CompanionProcess::Result result =
         runCli({u"discover"_s, u"--format"_s, u"csv"_s, u"--wait"_s, u"1000"_s}, u"ranvo.datagram.debug=true"_s);
 
     QVERIFY(result.finished);
@@ -395,12 +376,10 @@ void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement()
     SimulatorProcess simulator;
     QVERIFY2(simulator.start(simulatorArguments({DevDevice}) + laggingSecondCard(lagMs)),
              qPrintable(simulator.errorString()));
-    QTemporaryFile plan;
-    QVERIFY(plan.open());
-    plan.write("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n");
-    plan.close();
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n");
+    QVERIFY(plan.isWritten());
 
-    const CliResult result = runCli({u"apply"_s, plan.fileName(), u"--format"_s, u"csv"_s});
+    const CompanionProcess::Result result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
 
     QVERIFY(result.finished);
     QCOMPARE(result.out, u"mac,address,result\n"

@@ -6,14 +6,14 @@
 // The devices go and come back as events, standard error says once that the
 // network is gone and once that it is back, and only Ctrl+C ends the watch.
 
+#include "tests/support/companionprocess.h"
+#include "tests/support/planfile.h"
 #include "tests/support/simulatorprocess.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ProcessTimeoutMs = 30000;
 // Rounds of one second, gone after three silent ones: the devices are gone within
 // five seconds of the outage, and back within two of the network.
 constexpr int GoneTimeoutMs = 12000;
@@ -102,65 +101,6 @@ private:
     bool m_down;
 };
 
-// The lines a watch printed, as they come.
-class WatchProcess
-{
-public:
-    void start(const QStringList &arguments) { m_process.start(qEnvironmentVariable("RANVO_CLI"), arguments); }
-
-    qsizetype count(QStringView prefix)
-    {
-        m_out += m_process.readAllStandardOutput();
-        const QStringList lines = QString::fromUtf8(m_out).split(u'\n');
-        return std::count_if(lines.begin(), lines.end(),
-                             [prefix](const QString &line) { return line.startsWith(prefix); });
-    }
-
-    bool waitFor(QStringView prefix, qsizetype count, int timeoutMs)
-    {
-        return QTest::qWaitFor([&] { return this->count(prefix) >= count; }, timeoutMs);
-    }
-
-    QString output() const { return QString::fromUtf8(m_out); }
-
-    bool waitForError(const QString &line, int timeoutMs)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                m_err += m_process.readAllStandardError();
-                return QString::fromUtf8(m_err).split(u'\n').contains(line);
-            },
-            timeoutMs);
-    }
-
-    bool interrupt() { return ::kill(pid_t(m_process.processId()), SIGINT) == 0; }
-
-    // Whether it ended by itself, and its exit code and standard error once ended.
-    bool finish(int *exitCode, QString *errors)
-    {
-        const bool finished =
-            m_process.waitForFinished(ProcessTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
-        m_out += m_process.readAllStandardOutput();
-        *exitCode = m_process.exitCode();
-        m_err += m_process.readAllStandardError();
-        *errors = QString::fromUtf8(m_err);
-        return finished;
-    }
-
-    ~WatchProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
-};
-
 } // namespace
 
 class TestWatchOutage : public QObject
@@ -208,9 +148,9 @@ void TestWatchOutage::devicesGoAndComeBack()
 
     SimulatorProcess devices;
     QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
-    WatchProcess watch;
+    CompanionProcess watch;
     watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
-    QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY2(watch.waitForLines(u"appeared,", 2, BackTimeoutMs), watch.output().constData());
 
     // Whatever happens below, the card is as the harness made it for the next row.
     const auto restore = [&] {
@@ -235,27 +175,26 @@ void TestWatchOutage::devicesGoAndComeBack()
     else
         QCOMPARE(ip({u"link"_s, u"delete"_s, card}), 0);
 
-    QVERIFY2(watch.waitFor(u"gone,", 2, GoneTimeoutMs), qPrintable(watch.output()));
+    QVERIFY2(watch.waitForLines(u"gone,", 2, GoneTimeoutMs), watch.output().constData());
     restoreOnFailure.dismiss();
     restore();
-    QVERIFY2(watch.waitFor(u"appeared,", 4, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY2(watch.waitForLines(u"appeared,", 4, BackTimeoutMs), watch.output().constData());
 
-    QVERIFY(watch.interrupt());
-    int exitCode = -1;
-    QString errors;
-    QVERIFY(watch.finish(&exitCode, &errors));
-    QCOMPARE(exitCode, 0);
-    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
-    QCOMPARE(watch.count(u"appeared,"), 4);
-    QCOMPARE(watch.count(u"gone,"), 2);
+    QVERIFY(watch.signal(SIGINT));
+    const CompanionProcess::Result result = watch.finish();
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
+    QCOMPARE(watch.countLines(u"appeared,"), 4);
+    QCOMPARE(watch.countLines(u"gone,"), 2);
     // Heard again through the network that came back, they are judged by it: none
     // comes back unreachable, to change a moment later.
-    const QStringList lines = watch.output().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(watch.output()).split(u'\n', Qt::SkipEmptyParts);
     const auto firstGone =
         std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) { return line.startsWith(u"gone,"_s); });
     for (auto line = firstGone; line != lines.cend(); ++line) {
         if (line->startsWith(u"appeared,"_s))
-            QVERIFY2(line->endsWith(u",true"_s), qPrintable(watch.output()));
+            QVERIFY2(line->endsWith(u",true"_s), watch.output().constData());
     }
 }
 
@@ -271,20 +210,19 @@ void TestWatchOutage::startsWithoutNetwork()
 
     CardDown down(card);
     QCOMPARE(down.exitCode(), 0);
-    WatchProcess watch;
+    CompanionProcess watch;
     watch.start({u"discover"_s, u"--watch"_s, u"1"_s, u"--format"_s, u"csv"_s});
-    QVERIFY2(watch.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY2(watch.waitForLines(u"event,", 1, BackTimeoutMs), watch.output().constData());
     QVERIFY(watch.waitForError(Unusable, BackTimeoutMs));
     down.bringUp();
-    QVERIFY2(watch.waitFor(u"appeared,", 2, BackTimeoutMs), qPrintable(watch.output()));
+    QVERIFY2(watch.waitForLines(u"appeared,", 2, BackTimeoutMs), watch.output().constData());
 
-    QVERIFY(watch.interrupt());
-    int exitCode = -1;
-    QString errors;
-    QVERIFY(watch.finish(&exitCode, &errors));
-    QCOMPARE(exitCode, 0);
-    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
-    QCOMPARE(watch.count(u"gone,"), 0);
+    QVERIFY(watch.signal(SIGINT));
+    const CompanionProcess::Result result = watch.finish();
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err.split(u'\n', Qt::SkipEmptyParts), (QStringList{Unusable, UsableAgain}));
+    QCOMPARE(watch.countLines(u"gone,"), 0);
 }
 
 // Provisioning a rack goes on through an outage as a watch does: started before the
@@ -298,30 +236,26 @@ void TestWatchOutage::provisionWaitsForTheNetwork()
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
     SimulatorProcess devices;
     QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
-    const QTemporaryDir plans;
-    QFile plan(plans.filePath(u"plan.csv"_s));
-    QVERIFY(plan.open(QIODevice::WriteOnly)
-            && plan.write("02:00:00:00:00:40,192.0.2.40\n02:00:00:00:00:99,192.0.2.99\n") > 0);
-    plan.close();
+    const PlanFile plan("02:00:00:00:00:40,192.0.2.40\n02:00:00:00:00:99,192.0.2.99\n");
+    QVERIFY(plan.isWritten());
 
     CardDown down(card);
     QCOMPARE(down.exitCode(), 0);
-    WatchProcess provision;
-    provision.start({u"provision"_s, plan.fileName(), u"--format"_s, u"csv"_s});
+    CompanionProcess provision;
+    provision.start({u"provision"_s, plan.path(), u"--format"_s, u"csv"_s});
     const QString unusable = u"ranvo-setup: the network is unusable, provisioning goes on: no network interface "
                              u"can send the broadcast (none is up with an IPv4 address)"_s;
-    QVERIFY2(provision.waitFor(u"event,", 1, BackTimeoutMs), qPrintable(provision.output()));
+    QVERIFY2(provision.waitForLines(u"event,", 1, BackTimeoutMs), provision.output().constData());
     QVERIFY(provision.waitForError(unusable, BackTimeoutMs));
     down.bringUp();
-    QVERIFY2(provision.waitFor(u"verified,", 1, BackTimeoutMs), qPrintable(provision.output()));
+    QVERIFY2(provision.waitForLines(u"verified,", 1, BackTimeoutMs), provision.output().constData());
 
-    QVERIFY(provision.interrupt());
-    int exitCode = -1;
-    QString errors;
-    QVERIFY(provision.finish(&exitCode, &errors));
-    QCOMPARE(exitCode, 130);
-    QCOMPARE(errors.split(u'\n', Qt::SkipEmptyParts), (QStringList{unusable, UsableAgain}));
-    QCOMPARE(provision.count(u"verified,"), 1);
+    QVERIFY(provision.signal(SIGINT));
+    const CompanionProcess::Result result = provision.finish();
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 130);
+    QCOMPARE(result.err.split(u'\n', Qt::SkipEmptyParts), (QStringList{unusable, UsableAgain}));
+    QCOMPARE(provision.countLines(u"verified,"), 1);
 }
 
 // apply and assign started before the network is there wait for it, say so once and
@@ -349,34 +283,28 @@ void TestWatchOutage::planWaitsForTheNetwork()
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
     SimulatorProcess devices;
     QVERIFY2(devices.start(Devices), qPrintable(devices.errorString()));
-    const QTemporaryDir plans;
-    QFile plan(plans.filePath(u"plan.csv"_s));
-    QVERIFY(plan.open(QIODevice::WriteOnly)
-            && plan.write("02:00:00:00:00:40,192.0.2.50\n02:00:00:00:00:41,192.0.2.51\n"
-                          "02:00:00:00:00:99,192.0.2.52\n")
-                   > 0);
-    plan.close();
-    arguments.replaceInStrings(u"PLAN"_s, plan.fileName());
+    const PlanFile plan("02:00:00:00:00:40,192.0.2.50\n02:00:00:00:00:41,192.0.2.51\n02:00:00:00:00:99,192.0.2.52\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
 
     CardDown down(card);
     QCOMPARE(down.exitCode(), 0);
-    WatchProcess command;
+    CompanionProcess command;
     command.start(arguments);
     const QString unusable = u"ranvo-setup: the network is unusable, waiting: no network interface can send the "
                              u"broadcast (none is up with an IPv4 address)"_s;
     QVERIFY(command.waitForError(unusable, BackTimeoutMs));
     down.bringUp();
-    int exitCode = -1;
-    QString errors;
-    QVERIFY(command.finish(&exitCode, &errors));
+    const CompanionProcess::Result result = command.finish();
+    QVERIFY(result.finished);
 
-    QCOMPARE(command.output(), u"mac,address,result\n"
-                               u"02:00:00:00:00:40,192.0.2.50,acknowledged\n"
-                               u"02:00:00:00:00:41,192.0.2.51,acknowledged\n"
-                               u"02:00:00:00:00:99,192.0.2.52,no acknowledgement\n"_s);
-    QCOMPARE(exitCode, 1);
+    QCOMPARE(QString::fromUtf8(command.output()), u"mac,address,result\n"
+                                                  u"02:00:00:00:00:40,192.0.2.50,acknowledged\n"
+                                                  u"02:00:00:00:00:41,192.0.2.51,acknowledged\n"
+                                                  u"02:00:00:00:00:99,192.0.2.52,no acknowledgement\n"_s);
+    QCOMPARE(result.exitCode, 1);
     QCOMPARE(
-        errors.split(u'\n', Qt::SkipEmptyParts).mid(0, 3),
+        result.err.split(u'\n', Qt::SkipEmptyParts).mid(0, 3),
         (QStringList{unusable, UsableAgain, u"ranvo-setup: 1 of 3 devices did not acknowledge within one second."_s}));
     // Each device was sent its command once, after the network came back.
     QCOMPARE(devices.received().size(), 3);
@@ -396,25 +324,20 @@ void TestWatchOutage::commandsSayNoInterfaceCanSend()
 {
     QFETCH(QStringList, arguments);
     QVERIFY(SimulatorProcess::inTestNamespace());
-    const QTemporaryDir plans;
-    QFile plan(plans.filePath(u"plan.csv"_s));
-    QVERIFY(plan.open(QIODevice::WriteOnly) && plan.write("02:00:00:00:00:40,192.0.2.50\n") > 0);
-    plan.close();
-    arguments.replaceInStrings(u"PLAN"_s, plan.fileName());
     const QString card = programInterface();
     QVERIFY2(card.startsWith(u"rp"_s), qPrintable(card));
 
     const CardDown down(card);
     QCOMPARE(down.exitCode(), 0);
-    WatchProcess command;
+    CompanionProcess command;
     command.start(arguments);
-    int exitCode = -1;
-    QString errors;
-    QVERIFY(command.finish(&exitCode, &errors));
+    const CompanionProcess::Result result = command.finish();
+    QVERIFY(result.finished);
 
-    QCOMPARE(exitCode, 3);
-    QCOMPARE(errors, u"ranvo-setup: no network interface can send the broadcast (none is up with an IPv4 address)\n"_s);
-    QCOMPARE(command.output(), QString());
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err,
+             u"ranvo-setup: no network interface can send the broadcast (none is up with an IPv4 address)\n"_s);
+    QCOMPARE(QString::fromUtf8(command.output()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestWatchOutage)
