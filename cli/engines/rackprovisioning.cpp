@@ -192,7 +192,7 @@ QList<ProvisionEvent> RackProvisioning::dryRunEvents(const QDateTime &time) cons
     QList<ProvisionEvent> events = finalEvents(time);
     for (ProvisionEvent &event : events) {
         if (event.report == ProgressReport::Heard
-            && m_devices[std::size_t(*m_planned.constFind(macKey(event.mac)))].m_state == State::Sending)
+            && m_devices[std::size_t(*m_planned.constFind(PackedMac(event.mac)))].m_state == State::Sending)
             event.report = ProgressReport::WouldSend;
     }
     return events;
