@@ -95,7 +95,9 @@ void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncemen
         const QModelIndex index = grid.index(row, column);
         const QString text = grid.text(row, column);
         check(index.data(Qt::DisplayRole).toString() == text);
-        check(index.data(Qt::AccessibleTextRole).toString() == text);
+        // A device that sent no name is read as "no name", never as nothing.
+        const bool unnamed = column == DeviceGridModel::NameColumn && text.isEmpty();
+        check(index.data(Qt::AccessibleTextRole).toString() == (unnamed ? u"no name"_s : text));
         const QStringList notes = column == DeviceGridModel::LocationColumn ? grid.addressNotes(row) : QStringList();
         checkToolTip(index.data(Qt::ToolTipRole), notes.isEmpty() ? text : text + u'\n' + notes.join(u'\n'));
     }
