@@ -3,6 +3,7 @@
 
 #include "provisionlisting.h"
 
+#include "protocol/addressmarks.h"
 #include "protocol/devicerow.h"
 #include "watchlisting.h"
 
@@ -39,6 +40,9 @@ QString note(const ProvisionEvent &event)
             if (event.device && event.planned && event.device->address != *event.planned)
                 text += u"; sent once it is free"_s;
         }
+        break;
+    case ProgressReport::SharedMac:
+        text = SharedMacNote();
         break;
     case ProgressReport::Unplanned:
         text = u"not in the plan"_s;
@@ -188,6 +192,8 @@ QStringList ProvisionStatus(const RackProvisioning &rack, const QStringList &rec
         if (progress.state() == State::AddressInUse && progress.holder()) {
             attention.append(u"  "_s + MacText(progress.entry().mac) + u' ' + AddressText(progress.entry().address)
                              + u" address in use by "_s + boxText(*progress.holder()));
+        } else if (progress.state() == State::SharedMac) {
+            attention.append(u"  "_s + MacText(progress.entry().mac) + u' ' + SharedMacNote());
         }
     }
     for (const DeviceAnnouncement &device : rack.unplanned()) {

@@ -42,6 +42,10 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
 {
     const quint64 key = macKey(device.mac);
     auto present = m_present.find(key);
+    // Heard from two addresses within one round: two devices answer with this MAC
+    // (a device changes its address only when it starts, after a silence).
+    const bool sharedMac =
+        present != m_present.end() && present->heardThisRound && SharesMac(present->device.address, device.mac, device);
     const bool arrived = present == m_present.end() || present->silentRounds >= BackAfterSilentRounds
                          || present->device.address != device.address;
     if (present == m_present.end()) {
@@ -72,7 +76,16 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
     progress.m_present = true;
     if (!progress.m_firstAddress)
         progress.m_firstAddress = device.address;
-    if (!arrived)
+    if (sharedMac && progress.m_state != State::SharedMac) {
+        // A command names its device by MAC and would reach both: none is sent, the
+        // device is reported once and keeps no prompt waiting.
+        progress.m_state = State::SharedMac;
+        progress.m_holder.reset();
+        progress.m_atOtherAddress = false;
+        progress.m_arrived = false;
+        report(ProgressReport::SharedMac, progress, time);
+    }
+    if (!arrived || progress.m_state == State::SharedMac)
         return;
     progress.m_arrived = true;
     // Sent at once; one at its planned address is judged when the round has heard
@@ -104,7 +117,7 @@ void RackProvisioning::endRound(const QDateTime &time)
     qsizetype waiting = 0;
     for (qsizetype index = 0; index < qsizetype(m_devices.size()); ++index) {
         DeviceProgress &progress = m_devices[std::size_t(index)];
-        if (!progress.m_present)
+        if (!progress.m_present || progress.m_state == State::SharedMac)
             continue;
         judge(progress, time);
         if (progress.m_state == State::Sending) {
@@ -181,6 +194,9 @@ QList<ProvisionEvent> RackProvisioning::finalEvents(const QDateTime &time) const
             break;
         case State::AddressInUse:
             report = ProgressReport::AddressInUse;
+            break;
+        case State::SharedMac:
+            report = ProgressReport::SharedMac;
             break;
         case State::Sending:
         case State::AddressWaiting:
