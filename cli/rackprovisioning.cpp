@@ -42,17 +42,20 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
 {
     const quint64 key = macKey(device.mac);
     auto present = m_present.find(key);
-    // Heard from two addresses within one round: two devices answer with this MAC
-    // (a device changes its address only when it starts, after a silence).
-    const bool sharedMac =
-        present != m_present.end() && present->heardThisRound && SharesMac(present->device.address, device.mac, device);
+    // Back at the address it had before the last change, without a silent round in
+    // between: two devices answer with this MAC. A device that takes a new address
+    // when it starts never goes back to the old one unless it starts again.
+    const bool sharedMac = present != m_present.end() && present->heardThisRound && present->before
+                           && *present->before == device.address
+                           && SharesMac(present->device.address, device.mac, device);
     const bool arrived = present == m_present.end() || present->silentRounds >= BackAfterSilentRounds
                          || present->device.address != device.address;
     if (present == m_present.end()) {
-        m_present.insert(key, {device, 0, true, m_arrivals++});
+        m_present.insert(key, {device, 0, true, m_arrivals++, std::nullopt});
         m_byAddress[addressKey(device.address)].insert(key);
     } else {
         if (present->device.address != device.address) {
+            present->before = present->device.address;
             m_byAddress[addressKey(present->device.address)].remove(key);
             m_byAddress[addressKey(device.address)].insert(key);
         }
