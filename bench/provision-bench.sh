@@ -73,12 +73,23 @@ simulator=$build/tools/ranvo-device-simulator
 
 work=$(mktemp -d)
 simulator_pid=
+# Runs on every way out. Nothing in it may end the script early: a simulator ended
+# by its SIGTERM makes wait return 143, which under errexit would skip the rest and
+# become the script's exit code.
 cleanup() {
-    exec 3>&- 2>/dev/null || true
-    [[ -n $simulator_pid ]] && kill "$simulator_pid" 2>/dev/null && wait "$simulator_pid" 2>/dev/null
+    local status=$?
+    set +e
+    { exec 3>&-; } 2>/dev/null
+    if [[ -n $simulator_pid ]]; then
+        kill "$simulator_pid" 2>/dev/null
+        wait "$simulator_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The bench: racks of at most 999, MACs 02:52:03:00:00:01 on, planned at 10.20.x.y
 # (an address is only what a device announces here; the simulator stays where it is).

@@ -30,13 +30,20 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
 {
     const quint64 key = PackedMac(device.mac);
     auto present = m_present.find(key);
+    // Back at the address it had before the last change, without a silent round in
+    // between: two devices answer with this MAC. A device that takes a new address
+    // when it starts never goes back to the old one unless it starts again.
+    const bool sharedMac = present != m_present.end() && present->heardThisRound && present->before
+                           && *present->before == device.address
+                           && SharesMac(present->device.address, device.mac, device);
     const bool arrived = present == m_present.end() || present->silentRounds >= BackAfterSilentRounds
                          || present->device.address != device.address;
     if (present == m_present.end()) {
-        m_present.insert(key, {device, 0, true, m_arrivals++});
+        m_present.insert(key, {device, 0, true, m_arrivals++, std::nullopt});
         m_byAddress[PackedAddress(device.address)].insert(key);
     } else {
         if (present->device.address != device.address) {
+            present->before = present->device.address;
             m_byAddress[PackedAddress(present->device.address)].remove(key);
             m_byAddress[PackedAddress(device.address)].insert(key);
         }
@@ -60,7 +67,16 @@ void RackProvisioning::hear(const DeviceAnnouncement &device, const QDateTime &t
     progress.m_present = true;
     if (!progress.m_firstAddress)
         progress.m_firstAddress = device.address;
-    if (!arrived)
+    if (sharedMac && progress.m_state != State::SharedMac) {
+        // A command names its device by MAC and would reach both: none is sent, the
+        // device is reported once and keeps no prompt waiting.
+        progress.m_state = State::SharedMac;
+        progress.m_holder.reset();
+        progress.m_atOtherAddress = false;
+        progress.m_arrived = false;
+        report(ProgressReport::SharedMac, progress, time);
+    }
+    if (!arrived || progress.m_state == State::SharedMac)
         return;
     progress.m_arrived = true;
     // Sent at once; one at its planned address is judged when the round has heard
@@ -92,7 +108,7 @@ void RackProvisioning::endRound(const QDateTime &time)
     qsizetype waiting = 0;
     for (qsizetype index = 0; index < qsizetype(m_devices.size()); ++index) {
         DeviceProgress &progress = m_devices[std::size_t(index)];
-        if (!progress.m_present)
+        if (!progress.m_present || progress.m_state == State::SharedMac)
             continue;
         judge(progress, time);
         if (progress.m_state == State::Sending) {
@@ -169,6 +185,9 @@ QList<ProvisionEvent> RackProvisioning::finalEvents(const QDateTime &time) const
             break;
         case State::AddressInUse:
             report = ProgressReport::AddressInUse;
+            break;
+        case State::SharedMac:
+            report = ProgressReport::SharedMac;
             break;
         case State::Sending:
         case State::AddressWaiting:

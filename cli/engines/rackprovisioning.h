@@ -100,7 +100,8 @@ private:
         DeviceAnnouncement device;
         int silentRounds = 0;
         bool heardThisRound = false;
-        qint64 firstHeard = 0; // order of arrival
+        qint64 firstHeard = 0;            // order of arrival
+        std::optional<Ipv4Octets> before; // the address it announced before its current one
     };
 
     void judge(DeviceProgress &progress, const QDateTime &time);

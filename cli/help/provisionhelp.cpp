@@ -23,6 +23,10 @@ CommandHelp ProvisionHelp()
         Item(u"address in use"_s, u"another device, one with another MAC, announces the planned address (it is "
                                   u"named, with its MAC): not verified, and nothing is sent while it holds the "
                                   u"address, unless it is a device of the plan on its way to its own address"_s),
+        Item(u"shared MAC"_s, u"its MAC answers from two addresses within one round: two devices answer with "
+                              u"it, and a command, which names a device by its MAC, would reach both. Reported "
+                              u"once; nothing is sent to it, and the bench's power-cycle prompt does not wait "
+                              u"for it"_s),
         Item(u"gone"_s, u"not heard in N rounds in a row (--gone-after, default 3)"_s),
         Item(u"power-cycle"_s, u"names no device: once every device heard has had its copies, how many have "
                                u"their address waiting, e.g. \"212 devices have their address waiting: "
@@ -37,12 +41,13 @@ CommandHelp ProvisionHelp()
                   u"\"unplanned\". Like a watch, it goes on while the network is unusable (a switch "
                   u"restarting, a cable pulled): standard error says once that the network went and once that "
                   u"it is back, and nothing is sent meanwhile."_s),
-        Paragraph(u"Ends with exit code 0 once every device is verified (after the first second when the plan "
-                  u"is already in place); at the time-out (default 900 seconds, 1 to 604800) with exit code 1, "
-                  u"or on Ctrl+C (130), SIGTERM (143) or SIGHUP (129, the terminal closed), after a final line "
-                  u"for each device not verified: \"not found\", \"heard\" (nothing sent yet), \"address "
-                  u"waiting\" (power-cycle it), \"other address\", \"address in use\" or \"gone\" (with "
-                  u"when it was last heard). A box on a planned address keeps the exit code 1."_s),
+        Paragraph(
+            u"Ends with exit code 0 once every device is verified (after the first second when the plan "
+            u"is already in place); at the time-out (default 900 seconds, 1 to 604800) with exit code 1, "
+            u"or on Ctrl+C (130), SIGTERM (143) or SIGHUP (129, the terminal closed), after a final line "
+            u"for each device not verified: \"not found\", \"heard\" (nothing sent yet), \"address "
+            u"waiting\" (power-cycle it), \"other address\", \"address in use\", \"shared MAC\" or \"gone\" (with "
+            u"when it was last heard). A box on a planned address keeps the exit code 1."_s),
         Paragraph(u"--dry-run checks the plan, discovers for one round (the first second, as a run does) and "
                   u"sends no set-address: each device of the plan is judged as a run judges it, \"verified\", "
                   u"\"address in use\" (by the device named) or \"other address\" as above, or in a final line "

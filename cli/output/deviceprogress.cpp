@@ -18,6 +18,8 @@ QString ProgressReportName(ProgressReport report)
         return u"other address"_s;
     case ProgressReport::AddressInUse:
         return u"address in use"_s;
+    case ProgressReport::SharedMac:
+        return u"shared MAC"_s;
     case ProgressReport::Unplanned:
         return u"unplanned"_s;
     case ProgressReport::Gone:

@@ -24,6 +24,7 @@ enum class ProgressReport {
     Sent,           // the first copy of its set-address went out; more follow
     OtherAddress,   // came back at an address neither its first nor its planned one
     AddressInUse,   // another MAC announces the planned address (holder)
+    SharedMac,      // its MAC answers from two addresses at once: nothing is sent to it
     Unplanned,      // heard, but not in the plan
     Gone,           // not heard in --gone-after rounds in a row
     PowerCycle,     // names no device: `count` devices have their address waiting
@@ -41,6 +42,7 @@ public:
         Sending,        // copies of its set-address still to go out
         AddressWaiting, // every copy went out: a power cycle is due
         AddressInUse,   // another MAC announces the planned address (holder())
+        SharedMac,      // two devices answer with its MAC: a command would reach both
         Verified,
     };
 
@@ -84,8 +86,8 @@ private:
     qint64 m_sentInRound = -1;
 };
 
-// "verified", "sent", "other address", "address in use", "unplanned", "gone",
-// "power-cycle", "not found", "heard", "address waiting", "would send".
+// "verified", "sent", "other address", "address in use", "shared MAC", "unplanned",
+// "gone", "power-cycle", "not found", "heard", "address waiting", "would send".
 QString ProgressReportName(ProgressReport report);
 
 } // namespace Ranvo::Cli

@@ -4,6 +4,7 @@
 #include "cli/output/provisionlisting.h"
 
 #include "cli/output/watchlisting.h"
+#include "protocol/addressmarks.h"
 #include "protocol/devicerow.h"
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,9 @@ QString note(const ProvisionEvent &event)
             if (event.device && event.planned && event.device->address != *event.planned)
                 text += u"; sent once it is free"_s;
         }
+        break;
+    case ProgressReport::SharedMac:
+        text = SharedMacNote();
         break;
     case ProgressReport::Unplanned:
         text = u"not in the plan"_s;
@@ -173,16 +177,26 @@ QStringList ProvisionStatus(const RackProvisioning &rack, const QStringList &rec
     const int maxLines = std::max(0, rows - 1);
     const qsizetype maxWidth = std::max(1, columns - 1);
 
-    QStringList head{
-        QString::number(rack.count(State::Verified)) + u'/' + QString::number(rack.devices().size()) + u" verified, "_s
-            + QString::number(rack.count(State::AddressWaiting)) + u" address waiting, "_s
-            + QString::number(rack.count(State::Sending)) + u" sending, "_s
-            + QString::number(rack.count(State::AddressInUse)) + u" address in use, "_s
-            + QString::number(rack.goneCount()) + u" gone, "_s + QString::number(rack.count(State::NotFound))
-            + u" not heard yet"_s,
-        QString::number(rack.commandsSent()) + u" commands sent, "_s + QString::number(rack.acknowledgements())
-            + u" acknowledgements counted"_s,
+    QStringList counts{
+        QString::number(rack.count(State::Verified)) + u'/' + QString::number(rack.devices().size()) + u" verified"_s,
+        QString::number(rack.count(State::AddressWaiting)) + u" address waiting"_s,
+        QString::number(rack.count(State::Sending)) + u" sending"_s,
+        QString::number(rack.count(State::AddressInUse)) + u" address in use"_s,
     };
+    if (const qsizetype sharedMacs = rack.count(State::SharedMac))
+        counts.append(QString::number(sharedMacs) + u" shared MAC"_s);
+    counts.append(QString::number(rack.goneCount()) + u" gone"_s);
+    counts.append(QString::number(rack.count(State::NotFound)) + u" not heard yet"_s);
+    // The counts wrap between two of them rather than lose one at the edge.
+    QStringList head{QString()};
+    for (qsizetype index = 0; index < counts.size(); ++index) {
+        const QString count = counts[index] + (index + 1 < counts.size() ? u","_s : QString());
+        if (!head.last().isEmpty() && head.last().size() + 1 + count.size() > maxWidth)
+            head.append(QString());
+        head.last() += (head.last().isEmpty() ? QString() : u" "_s) + count;
+    }
+    head.append(QString::number(rack.commandsSent()) + u" commands sent, "_s + QString::number(rack.acknowledgements())
+                + u" acknowledgements counted"_s);
     if (rack.powerCyclePrompt() > 0)
         head.append(u">> "_s + PowerCyclePrompt(rack.powerCyclePrompt()));
 
@@ -191,6 +205,8 @@ QStringList ProvisionStatus(const RackProvisioning &rack, const QStringList &rec
         if (progress.state() == State::AddressInUse && progress.holder()) {
             attention.append(u"  "_s + MacText(progress.entry().mac) + u' ' + AddressText(progress.entry().address)
                              + u" address in use by "_s + boxText(*progress.holder()));
+        } else if (progress.state() == State::SharedMac) {
+            attention.append(u"  "_s + MacText(progress.entry().mac) + u' ' + SharedMacNote());
         }
     }
     for (const DeviceAnnouncement &device : rack.unplanned()) {
@@ -237,12 +253,22 @@ int StatusRows(const QStringList &lines, int columns)
 QByteArray RedrawnStatus(const QStringList &lines, int previousRows)
 {
     QByteArray text;
-    // Up to the first row of the old status, and everything from there cleared.
+    // Up to the first row of the old status, then each line written over the old one
+    // and cleared to its end. The screen is never cleared from its top row: a
+    // terminal multiplexer keeps a copy of a screen cleared so in its scrollback.
     if (previousRows > 0)
         text += "\x1b[" + QByteArray::number(previousRows) + "A";
-    text += "\r\x1b[J";
+    text += '\r';
     for (const QString &line : lines)
-        text += line.toUtf8() + '\n';
+        text += line.toUtf8() + "\x1b[K\n";
+    // The rows of the old status no longer used are cleared, and the cursor goes
+    // back to the first of them, where the next redraw or the next output starts.
+    const qsizetype unused = previousRows - lines.size();
+    if (unused > 0) {
+        for (qsizetype row = 0; row < unused; ++row)
+            text += "\x1b[K\n";
+        text += "\x1b[" + QByteArray::number(unused) + "A";
+    }
     return text;
 }
 

@@ -46,7 +46,8 @@ QString ProvisionEventSummary(const ProvisionEvent &event);
 int StatusRows(const QStringList &lines, int columns);
 
 // The text that replaces a status that takes `previousRows` rows (none: the first
-// one) with `lines`: the cursor goes up and the old rows are cleared first.
+// one) with `lines`: the cursor goes up, each line overwrites a row and clears its
+// end, and rows left over are cleared; nothing else on the screen is touched.
 QByteArray RedrawnStatus(const QStringList &lines, int previousRows);
 
 } // namespace Ranvo::Cli

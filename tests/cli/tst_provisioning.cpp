@@ -122,6 +122,12 @@ void TestProvisioning::bench_data()
     QTest::newRow("back at a DHCP server's address")
         << u"1"_s << sevenRoundsAtFactory + u" | round | round | round 1@D | final"_s
         << sentThreeTimes + u" | . | . | other address 1, sent 1, send 1 | final other address 1"_s;
+    QTest::newRow("its MAC answering from two addresses: reported once, not sent, no prompt held back")
+        << u"1 2"_s
+        << u"round 1@F 1@.50 1@F 2@F | round 1@.50 1@F 2@F | round 1@F 1@.50 2@F | round 1@F 1@.50 2@F"
+           u" | round 1@F 1@.50 2@F | round 1@F 1@.50 2@F | round 1@F 1@.50 2@F | final"_s
+        << u"shared MAC 1, sent 2, send 2 | . | send 2 | . | send 2 | . | power-cycle 1"
+           u" | final shared MAC 1, final address waiting 2"_s;
     QTest::newRow("gone only after three silent rounds") << u"1"_s << u"round 1@F | round | round | round | final"_s
                                                          << u"sent 1, send 1 | . | send 1 | gone 1 | final gone 1"_s;
     QTest::newRow("heard within a round once the first has passed: sent at once")

@@ -63,7 +63,9 @@ private Q_SLOTS:
     void headers();
     void status_data();
     void status();
+    void redraw_data();
     void redraw();
+    void statusRows();
 };
 
 void TestProvisionListing::eventLines_data()
@@ -105,6 +107,12 @@ void TestProvisionListing::eventLines_data()
         << u"address=192.168.1.100 event=address waiting final=true mac=02:00:00:00:0A:01 name=Rack-A "
            "note=not verified: address waiting, power-cycle it: it takes the planned address when it starts "
            "planned=10.0.0.21"_s;
+    QTest::newRow("final: shared MAC")
+        << sampleEvent(ProgressReport::SharedMac, true)
+        << u"shared MAC,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,true,"
+           "not verified: two devices answer with this MAC: a command reaches both,\n"_s
+        << u"address=192.168.1.100 event=shared MAC final=true mac=02:00:00:00:0A:01 name=Rack-A "
+           "note=not verified: two devices answer with this MAC: a command reaches both planned=10.0.0.21"_s;
     QTest::newRow("unplanned")
         << sampleEvent(ProgressReport::Unplanned)
         << u"unplanned,2026-12-14T10:15:02+01:00,02:00:00:00:0B:09,\"Caf\u00e9\\x1b[2J\\x9b, \"\"x\"\"\",10.0.0.21,,"
@@ -169,7 +177,8 @@ void TestProvisionListing::headers()
 // A bench of 30, 10 of them heard at the factory address, device 1 at its planned
 // address with a stray box on it, and a box not in the plan; 40 events so far. On
 // every terminal the status takes fewer rows than it has and is narrower than it,
-// so that it never scrolls and is redrawn in place.
+// so that it never scrolls and is redrawn in place; the counts wrap between two of
+// them rather than lose one at the edge.
 void TestProvisionListing::status_data()
 {
     QTest::addColumn<int>("columns");
@@ -178,14 +187,14 @@ void TestProvisionListing::status_data()
 
     QTest::newRow("60x20") << 60 << 20
                            << QStringList{
-                                  u"0/30 verified, 0 address waiting, 9 sending, 1 address in u"_s,
+                                  u"0/30 verified, 0 address waiting, 9 sending,"_s,
+                                  u"1 address in use, 0 gone, 20 not heard yet"_s,
                                   u"0 commands sent, 0 acknowledgements counted"_s,
                                   u"Needs you:"_s,
                                   u"  02:00:00:00:00:01 10.0.0.21 address in use by Caf\u00e9\\x1b[2J"_s,
                                   u"  unplanned Caf\u00e9\\x1b[2J\\x9b, \"x\" (02:00:00:00:0B:09) at 10."_s,
                                   u"  unplanned Spare (02:00:00:00:0C:01) at 192.168.1.100"_s,
                                   u"Last events:"_s,
-                                  u"  event 28"_s,
                                   u"  event 29"_s,
                                   u"  event 30"_s,
                                   u"  event 31"_s,
@@ -206,7 +215,7 @@ void TestProvisionListing::status_data()
                u"Needs you:"_s,
                u"  and 3 more"_s,
            };
-    QTest::newRow("20x3") << 20 << 3 << QStringList{u"0/30 verified, 0 ad"_s, u"0 commands sent, 0 "_s};
+    QTest::newRow("20x3") << 20 << 3 << QStringList{u"0/30 verified,"_s, u"0 address waiting,"_s};
     QTest::newRow("2x2") << 2 << 2 << QStringList{u"0"_s};
     QTest::newRow("80x1: no room") << 80 << 1 << QStringList();
 }
@@ -239,11 +248,32 @@ void TestProvisionListing::status()
 }
 
 // Each redraw goes back over exactly the rows of the one before, as the terminal
-// wraps them now, and clears them.
+// wraps them now, overwrites them line by line and clears what is left of them,
+// never the screen from the cursor down.
+void TestProvisionListing::redraw_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("previousRows");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("the first") << QStringList{u"a"_s, u"b"_s} << 0 << QByteArray("\ra\x1b[K\nb\x1b[K\n");
+    QTest::newRow("as tall as before") << QStringList{u"a"_s, u"b"_s} << 2 << QByteArray("\x1b[2A\ra\x1b[K\nb\x1b[K\n");
+    QTest::newRow("shorter: the rows left over cleared, the cursor back below the status")
+        << QStringList{u"a"_s, u"b"_s} << 4 << QByteArray("\x1b[4A\ra\x1b[K\nb\x1b[K\n\x1b[K\n\x1b[K\n\x1b[2A");
+    QTest::newRow("erased") << QStringList() << 2 << QByteArray("\x1b[2A\r\x1b[K\n\x1b[K\n\x1b[2A");
+}
+
 void TestProvisionListing::redraw()
 {
-    QCOMPARE(RedrawnStatus({u"a"_s, u"b"_s}, 0), "\r\x1b[Ja\nb\n");
-    QCOMPARE(RedrawnStatus({u"a"_s, u"b"_s}, 4), "\x1b[4A\r\x1b[Ja\nb\n");
+    QFETCH(QStringList, lines);
+    QFETCH(int, previousRows);
+    QFETCH(QByteArray, text);
+
+    QCOMPARE(RedrawnStatus(lines, previousRows), text);
+}
+
+void TestProvisionListing::statusRows()
+{
     QCOMPARE(StatusRows({u"abcdef"_s, QString(), u"abc"_s}, 80), 3);
     QCOMPARE(StatusRows({u"abcdef"_s, QString(), u"abc"_s}, 3), 4);
 }

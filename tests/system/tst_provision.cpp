@@ -506,7 +506,9 @@ void TestProvision::refusesPlan()
 }
 
 // A terminal as a person sees it: 60 columns by 20 rows, long lines wrapped, lines
-// that leave the top kept in a scrollback; the cursor moves the status uses.
+// that leave the top kept in a scrollback; the cursor moves the status uses. As a
+// terminal multiplexer does, clearing the screen from its top row keeps a copy of
+// what was on it in the scrollback.
 class Terminal
 {
 public:
@@ -532,6 +534,8 @@ public:
                     m_row = std::max(0, m_row - count);
                 else if (end < bytes.size() && bytes[end] == 'J')
                     clearBelow();
+                else if (end < bytes.size() && bytes[end] == 'K')
+                    m_screen[m_row].truncate(m_column);
                 i = end;
             } else if (c == '\r') {
                 m_column = 0;
@@ -565,6 +569,12 @@ private:
 
     void clearBelow()
     {
+        if (m_row == 0 && m_column == 0) {
+            for (const QByteArray &line : std::as_const(m_screen)) {
+                if (!line.isEmpty())
+                    m_scrollback.append(line);
+            }
+        }
         m_screen[m_row].truncate(m_column);
         for (int row = m_row + 1; row < m_rows; ++row)
             m_screen[row].clear();
@@ -630,7 +640,7 @@ void TestProvision::statusOnATerminal()
              screen.scrollback().join('\n').constData());
     for (const QByteArray &line : screen.screen())
         QVERIFY2(line.size() < 60, line.constData());
-    QVERIFY(output.count("\x1b[J") > 2);
+    QVERIFY(output.count("\x1b[K") > 40);
 
     size.ws_col = 100;
     QVERIFY(::ioctl(terminal, TIOCSWINSZ, &size) == 0);

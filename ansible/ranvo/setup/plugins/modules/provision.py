@@ -161,6 +161,7 @@ PROVISION_EVENTS = {
     "address waiting": dict(names=PLANNED, sent=True),
     "other address": dict(names=PLANNED, sent=False),
     "address in use": dict(names=PLANNED, sent=False),
+    "shared MAC": dict(names=PLANNED, sent=False),
     "heard": dict(names=PLANNED, sent=False),
     "gone": dict(names=PLANNED, sent=False),
     "not found": dict(names=PLANNED, sent=False),
