@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devicedatagrams.h"
+#include "ipv4.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -43,8 +44,8 @@ public:
     };
 
     // Longer than the one-second acknowledgement wait: a copy that lags its original
-    // by up to this much still falls into the wait of the command sent next.
-    static constexpr std::chrono::milliseconds DefaultSpan{2000};
+    // by up to this much may still come in after the command's second.
+    static constexpr std::chrono::milliseconds DefaultSpan = LateAnswerSpan;
     static constexpr qsizetype DefaultCapacity = 16384;
 
     explicit EchoFilter(std::chrono::milliseconds span = DefaultSpan, qsizetype capacity = DefaultCapacity);

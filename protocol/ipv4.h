@@ -18,6 +18,13 @@ namespace Ranvo {
 // is on the wire. The window and the companion wait exactly this long.
 inline constexpr std::chrono::milliseconds AcknowledgementWait{1000};
 
+// How late, from the command's send, an answer or the copy of one through a second
+// card on the same segment may still come in and be told apart from the answers to
+// the next command. An acknowledgement names no device: the companion listens this
+// long after each command before it sends the next one or exits, and drops copies
+// within it. Later ones can still be taken for the next command's.
+inline constexpr std::chrono::milliseconds LateAnswerSpan{2000};
+
 // 32 bits, first octet in the top byte.
 constexpr quint32 PackedAddress(const Ipv4Octets &address)
 {

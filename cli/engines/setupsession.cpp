@@ -3,9 +3,11 @@
 
 #include "cli/engines/setupsession.h"
 
+#include "protocol/datagramtrace.h"
 #include "protocol/echofilter.h"
 #include "protocol/ipv4.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkInterface>
 #include <QSet>
@@ -24,6 +26,10 @@ constexpr int InterruptedCode = 3;
 
 // How soon a watch or a command's wait ends after Ctrl+C.
 constexpr std::chrono::milliseconds StopPollInterval = 100ms;
+
+// Beyond the late span, for the timers of both ends and the delivery on a loaded
+// machine: an answer or a copy that left the device within the span is in.
+constexpr std::chrono::milliseconds LateArrivalMargin = 250ms;
 
 const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
 
@@ -260,16 +266,31 @@ void SetupSession::listenFor(Acknowledgement expected, const QObject *context, b
 SetupSession::Outcome SetupSession::awaitAcknowledgement(const bool &acknowledged,
                                                          const std::function<bool()> &stopRequested)
 {
+    // The device's second starts once the command is on the wire, and so does the
+    // late span.
+    QElapsedTimer sent;
+    sent.start();
     // The whole second is waited out even once the acknowledgement is in. An
     // acknowledgement names no device, so a second one from a device that answers
-    // twice, or a copy through a slower card, must arrive while this command is
-    // still the one on the wire: taken here, never for the next command's, be it the
-    // next device of a plan or the next run of a script.
-    // The device's second starts once the command is on the wire.
+    // twice, a late one, or a copy through a slower card, must arrive while this
+    // command is still the one on the wire: taken here, never for the next command's,
+    // be it the next device of a plan or the next run of a script.
     const bool interrupted = waitUnlessStopped(AcknowledgementWait, stopRequested);
-    if (acknowledged)
-        return Outcome::Done;
-    return interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
+    const bool inTime = acknowledged;
+    const Outcome outcome = inTime ? Outcome::Done : interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
+    if (interrupted)
+        return outcome;
+
+    // The result is settled; what comes in now is this command's late answer or a
+    // copy of one, and is heard here rather than by the next command or run.
+    const auto remaining = LateAnswerSpan + LateArrivalMargin - std::chrono::milliseconds(sent.elapsed());
+    if (remaining > 0ms)
+        waitUnlessStopped(remaining, stopRequested);
+    if (!inTime && acknowledged) {
+        qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late one, "
+                            "not as an acknowledgement within the second");
+    }
+    return outcome;
 }
 
 } // namespace Ranvo::Cli

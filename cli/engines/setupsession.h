@@ -65,7 +65,10 @@ public:
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device: the whole second is waited out, and one of
-    // that kind within it counts, however many come.
+    // that kind within it counts, however many come. Then it listens on until
+    // LateAnswerSpan from the send has passed, so that a late answer or copy is
+    // heard as this command's (it does not count) and never as the next command's
+    // or the next run's. Interrupted returns at once.
     // stopRequested, when given, is polled a few times a second during the wait.
     // Before the first command of a run, when two cards share a network, the copy
     // window is waited out with the socket open (waitOutEarlierAnswers).
@@ -113,7 +116,8 @@ private:
     // Sets *acknowledged once an acknowledgement of the kind expected arrives, until
     // `context` is destroyed.
     void listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged);
-    // Waits the one second from a command's send; `acknowledged` is listenFor's flag.
+    // Waits the one second from a command's send, then the rest of the late span;
+    // `acknowledged` is listenFor's flag.
     Outcome awaitAcknowledgement(const bool &acknowledged, const std::function<bool()> &stopRequested);
 
     // Only answers from the devices' port, and none before this run's first request.

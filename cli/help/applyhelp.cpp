@@ -11,8 +11,9 @@ CommandHelp ApplyHelp()
 {
     QList<HelpBlock> text{
         Paragraph(u"Gives each device of the plan file PLAN its address, one after the other, each with its one "
-                  u"second for the acknowledgement."_s),
-        Paragraph(u"One device a second is about 110 devices in the two minutes after power-up in which a device "
+                  u"second for the acknowledgement, then a wait for late answers to two seconds after the send."_s),
+        Paragraph(u"One device every 2.25 seconds is about 50 devices in the two minutes after power-up in which a "
+                  u"device "
                   u"takes its address. For a bench or a rack of more, use provision PLAN: it sends every device "
                   u"its address as soon as it is heard and checks what each announces after its power cycle."_s),
     };

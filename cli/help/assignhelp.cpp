@@ -23,8 +23,9 @@ CommandHelp AssignHelp()
                       u"and so on in the last octet. A run that would pass .254 is refused whole. Faults are "
                       u"reported as --first: or MAC N: (the Nth MAC). Output, --dry-run and exit codes as for "
                       u"apply."_s),
-            Paragraph(u"One device a second, about 110 in the two minutes after power-up: for a bench or a rack "
-                      u"of more, write a plan and use provision PLAN."_s),
+            Paragraph(
+                u"One device every 2.25 seconds, about 50 in the two minutes after power-up: for a bench or a rack "
+                u"of more, write a plan and use provision PLAN."_s),
             MacNote(),
             PowerUpNote(),
             AcknowledgementNote(),

@@ -36,13 +36,16 @@ HelpBlock AcknowledgementNote()
 {
     return Paragraph(
         u"An acknowledgement does not say which device sent it, so each command waits out its whole second, and an "
-        u"acknowledgement of the right kind within it counts, however many come. Only datagrams from port 9100, the "
-        u"devices' port, and none that arrive before the run's first command count. Where two of this computer's "
-        u"cards are on one network, every answer comes back through both, the second copy up to two seconds late: "
-        u"a copy within a run is recognised, and a run waits two seconds before its first command, so that the "
-        u"copy of an answer to the command before it (the previous line of a script) is not taken for its own. "
-        u"What is not guaranteed: a device that acknowledges later than its second, other than through a second "
-        u"card, can still be taken for the next command's."_s);
+        u"acknowledgement of the right kind within it counts, however many come. Then it listens on until two "
+        u"seconds after its send before the next command goes out or the run ends, so each command takes 2.25 "
+        u"seconds: an answer up to two seconds late is heard as its own late one (it does not count, the result "
+        u"stays \"no acknowledgement\") and never taken for the next command's or the next run's. Only datagrams "
+        u"from port 9100, the devices' port, and none that arrive before the run's first command count. Where two "
+        u"of this computer's cards are on one network, every answer comes back through both, the second copy up "
+        u"to two seconds late: a copy within a run is recognised, and a run waits two seconds before its first "
+        u"command, so that the copy of an answer to the command before it (the previous line of a script) is not "
+        u"taken for its own. What is not guaranteed: an answer or a copy more than two seconds late can still be "
+        u"taken for the next command's."_s);
 }
 
 HelpBlock DeviceTextNote()

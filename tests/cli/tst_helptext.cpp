@@ -116,10 +116,10 @@ void TestHelpText::commandText_data()
                                                            u"FILE:LINE:"_s,
                                                            u"  00:0A:FF:10:02:9C,192.168.1.20\n"_s,
                                                            u"\nExamples:\n  ranvo-setup apply"_s,
-                                                           u"about 110 devices"_s,
+                                                           u"about 50"_s,
                                                            u"use provision"_s};
     QTest::newRow("assign") << u"assign"_s
-                            << QStringList{u"  --first ADDRESS "_s, u".254"_s, u"about 110"_s, u"provision PLAN"_s};
+                            << QStringList{u"  --first ADDRESS "_s, u".254"_s, u"about 50"_s, u"provision PLAN"_s};
     QTest::newRow("provision: options, events and the plan")
         << u"provision"_s
         << QStringList{u"Usage: ranvo-setup provision PLAN"_s,

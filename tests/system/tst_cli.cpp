@@ -106,6 +106,8 @@ private Q_SLOTS:
     void applyPlan();
     void secondAcknowledgementIsNoOthers_data();
     void secondAcknowledgementIsNoOthers();
+    void lateAcknowledgementIsNoOthers_data();
+    void lateAcknowledgementIsNoOthers();
     void assignAddresses();
     void refusesPlan_data();
     void refusesPlan();
@@ -806,6 +808,52 @@ void TestCli::secondAcknowledgementIsNoOthers()
     QCOMPARE(result.out, u"mac,address,result\n"
                          u"02:00:00:00:00:21,192.0.2.41,acknowledged\n"
                          u"02:00:00:00:00:09,192.0.2.42,no acknowledgement\n"_s);
+    QCOMPARE(result.exitCode, 1);
+}
+
+void TestCli::lateAcknowledgementIsNoOthers_data()
+{
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<bool>("separateRuns");
+    QTest::addColumn<QString>("lateDeviceResult");
+
+    QTest::newRow("apply, 900ms") << u"900ms"_s << false << u"acknowledged"_s;
+    QTest::newRow("apply, 1500ms") << u"1500ms"_s << false << u"no acknowledgement"_s;
+    QTest::newRow("apply, 1900ms") << u"1900ms"_s << false << u"no acknowledgement"_s;
+    QTest::newRow("two set-address runs, 1500ms") << u"1500ms"_s << true << u"no acknowledgement"_s;
+    QTest::newRow("two set-address runs, 1900ms") << u"1900ms"_s << true << u"no acknowledgement"_s;
+}
+
+// A device that acknowledges `delay` after the command, then two that take nothing:
+// an acknowledgement after the late device's second is not the next device's, within
+// one run or in the next run of a script.
+void TestCli::lateAcknowledgementIsNoOthers()
+{
+    QFETCH(QString, delay);
+    QFETCH(bool, separateRuns);
+    QFETCH(QString, lateDeviceResult);
+    QVERIFY2(m_devices->start({u"--device"_s, u"Late,192.0.2.50,80,02:00:00:00:00:31,"_s + delay, u"--device"_s,
+                               u"Deaf,192.0.2.51,80,02:00:00:00:00:32,never"_s, u"--device"_s,
+                               u"Deaf,192.0.2.52,80,02:00:00:00:00:33,never"_s}),
+             qPrintable(m_devices->errorString()));
+
+    if (separateRuns) {
+        const CliResult first = runCli({u"set-address"_s, u"02:00:00:00:00:31"_s, u"192.0.2.61"_s});
+        QVERIFY(first.finished);
+        QCOMPARE(first.exitCode, lateDeviceResult == u"acknowledged"_s ? 0 : 1);
+        const CliResult second = runCli({u"set-address"_s, u"02:00:00:00:00:32"_s, u"192.0.2.62"_s});
+        QVERIFY(second.finished);
+        QCOMPARE(second.out, QString());
+        QCOMPARE(second.exitCode, 1);
+        return;
+    }
+    const PlanFile plan("02:00:00:00:00:31,192.0.2.61\n02:00:00:00:00:32,192.0.2.62\n02:00:00:00:00:33,192.0.2.63\n");
+    QVERIFY(plan.isWritten());
+    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, u"mac,address,result\n02:00:00:00:00:31,192.0.2.61,"_s + lateDeviceResult
+                             + u"\n02:00:00:00:00:32,192.0.2.62,no acknowledgement\n"
+                               u"02:00:00:00:00:33,192.0.2.63,no acknowledgement\n"_s);
     QCOMPARE(result.exitCode, 1);
 }
 

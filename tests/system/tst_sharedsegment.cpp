@@ -363,9 +363,13 @@ void TestSharedSegment::lateCopyIsNotTheNextDevicesAcknowledgement()
     QCOMPARE(listedNames(form), (QStringList{u"* Dev"_s, u"Deaf"_s}));
 }
 
+// Up to the late span: a copy that lags by that much must not reach the devices sent
+// theirs after this one.
 void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement_data()
 {
     lateCopyIsNotTheNextDevicesAcknowledgement_data();
+    for (int lagMs : {1200, 1800, 2000})
+        QTest::newRow(qPrintable(u"%1 ms"_s.arg(lagMs))) << lagMs;
 }
 
 // apply sends the next device its address as soon as the first acknowledgement is in.
@@ -376,7 +380,7 @@ void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement()
     SimulatorProcess simulator;
     QVERIFY2(simulator.start(simulatorArguments({DevDevice}) + laggingSecondCard(lagMs)),
              qPrintable(simulator.errorString()));
-    const PlanFile plan("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n");
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.30\n02:00:00:00:00:09,10.1.2.31\n02:00:00:00:00:0A,10.1.2.32\n");
     QVERIFY(plan.isWritten());
 
     const CompanionProcess::Result result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
@@ -384,11 +388,12 @@ void TestSharedSegment::cliLateCopyIsNotTheNextDevicesAcknowledgement()
     QVERIFY(result.finished);
     QCOMPARE(result.out, u"mac,address,result\n"
                          u"02:00:00:00:00:01,10.1.2.30,acknowledged\n"
-                         u"02:00:00:00:00:09,10.1.2.31,no acknowledgement\n"_s);
+                         u"02:00:00:00:00:09,10.1.2.31,no acknowledgement\n"
+                         u"02:00:00:00:00:0A,10.1.2.32,no acknowledgement\n"_s);
     QCOMPARE(result.exitCode, 1);
-    // Both commands went out through both cards.
-    QVERIFY(simulator.waitForReceived(4));
-    QCOMPARE(sendersOf(simulator, 16).size(), 4);
+    // Every command went out through both cards.
+    QVERIFY(simulator.waitForReceived(6));
+    QCOMPARE(sendersOf(simulator, 16).size(), 6);
 }
 
 // A script runs one command after another, each a run of its own; the copy of the
@@ -427,7 +432,7 @@ void TestSharedSegment::cliBackToBackRunsTakeOnlyTheirOwnAcknowledgements_data()
                                              u"factory-defaults exit 1: "_s,
                                              u"factory-defaults exit 0: "_s + defaultsSet};
 
-    for (int lagMs : {0, 5, 200, 900, 1200, 1800}) {
+    for (int lagMs : {0, 5, 200, 900, 1200, 1800, 2000}) {
         QTest::addRow("set-address loop, %d ms", lagMs) << lagMs << setAddressLoop << setAddressResults;
         QTest::addRow("apply after set-address, %d ms", lagMs) << lagMs << applyAfterSetAddress << applyResults;
         QTest::addRow("factory-defaults loop, %d ms", lagMs) << lagMs << factoryDefaultsLoop << factoryDefaultsResults;
