@@ -838,10 +838,12 @@ void TestCli::lateAcknowledgementIsNoOthers()
              qPrintable(m_devices->errorString()));
 
     if (separateRuns) {
-        const CliResult first = runCli({u"set-address"_s, u"02:00:00:00:00:31"_s, u"192.0.2.61"_s});
+        const CompanionProcess::Result first =
+            CompanionProcess::run({u"set-address"_s, u"02:00:00:00:00:31"_s, u"192.0.2.61"_s});
         QVERIFY(first.finished);
         QCOMPARE(first.exitCode, lateDeviceResult == u"acknowledged"_s ? 0 : 1);
-        const CliResult second = runCli({u"set-address"_s, u"02:00:00:00:00:32"_s, u"192.0.2.62"_s});
+        const CompanionProcess::Result second =
+            CompanionProcess::run({u"set-address"_s, u"02:00:00:00:00:32"_s, u"192.0.2.62"_s});
         QVERIFY(second.finished);
         QCOMPARE(second.out, QString());
         QCOMPARE(second.exitCode, 1);
@@ -849,7 +851,7 @@ void TestCli::lateAcknowledgementIsNoOthers()
     }
     const PlanFile plan("02:00:00:00:00:31,192.0.2.61\n02:00:00:00:00:32,192.0.2.62\n02:00:00:00:00:33,192.0.2.63\n");
     QVERIFY(plan.isWritten());
-    const CliResult result = runCli({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
+    const CompanionProcess::Result result = CompanionProcess::run({u"apply"_s, plan.path(), u"--format"_s, u"csv"_s});
     QVERIFY(result.finished);
     QCOMPARE(result.out, u"mac,address,result\n02:00:00:00:00:31,192.0.2.61,"_s + lateDeviceResult
                              + u"\n02:00:00:00:00:32,192.0.2.62,no acknowledgement\n"
