@@ -64,9 +64,22 @@ QString optionLines(const QList<OptionHelp> &options)
 
 QString usageLines(const CommandHelp &command)
 {
+    // A synopsis too long for a line goes on under the command's arguments, broken
+    // between bracketed options, never inside one.
+    constexpr QChar Unbroken = u'\u00A0';
     QString lines;
-    for (const QString &synopsis : command.synopses)
-        lines += (lines.isEmpty() ? u"Usage: "_s : u"       "_s) + Program + u' ' + synopsis + u'\n';
+    for (QString synopsis : command.synopses) {
+        for (qsizetype i = 0, depth = 0; i < synopsis.size(); ++i) {
+            depth += synopsis[i] == u'[' ? 1 : synopsis[i] == u']' ? -1 : 0;
+            if (depth > 0 && synopsis[i] == u' ')
+                synopsis[i] = Unbroken;
+        }
+        const QString prefix = lines.isEmpty() ? u"Usage: "_s : u"       "_s;
+        const qsizetype argumentsIndent = prefix.size() + Program.size() + 1 + command.name.size() + 1;
+        QStringList text = WrappedLines(Program + u' ' + synopsis, int(prefix.size()), int(argumentsIndent));
+        text.first().replace(0, prefix.size(), prefix);
+        lines += text.join(u'\n').replace(Unbroken, u' ') + u'\n';
+    }
     return lines;
 }
 

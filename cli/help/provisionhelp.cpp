@@ -71,7 +71,8 @@ CommandHelp ProvisionHelp()
     return {
         u"provision"_s,
         u"set a plan's addresses as a rack powers up, and verify them"_s,
-        {u"provision PLAN [--timeout SECONDS] [--format FORMAT]"_s, u"provision PLAN --dry-run [--format FORMAT]"_s},
+        {u"provision PLAN [--timeout SECONDS] [--gone-after N] [--format FORMAT]"_s,
+         u"provision PLAN --dry-run [--format FORMAT]"_s},
         {
             {u"timeout"_s, {}, u"SECONDS"_s, u"give up after SECONDS (1 to 604800, default 900)"_s},
             {u"gone-after"_s,

@@ -122,7 +122,9 @@ void TestHelpText::commandText_data()
                             << QStringList{u"  --first ADDRESS "_s, u".254"_s, u"about 50"_s, u"provision PLAN"_s};
     QTest::newRow("provision: options, events and the plan")
         << u"provision"_s
-        << QStringList{u"Usage: ranvo-setup provision PLAN"_s,
+        << QStringList{u"Usage: ranvo-setup provision PLAN [--timeout SECONDS] [--gone-after N]\n"
+                       u"                             [--format FORMAT]\n"
+                       u"       ranvo-setup provision PLAN --dry-run"_s,
                        u"  --timeout SECONDS "_s,
                        u"  --format FORMAT "_s,
                        u"  --gone-after N "_s,
