@@ -22,6 +22,25 @@ class ScreenCentredMessageBox : public QMessageBox
 public:
     using QMessageBox::QMessageBox;
 
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::LayoutRequest)
+            return QMessageBox::event(event);
+        // QMessageBox fixes its size again at every layout request. While a compositor
+        // holds the box at its own size, going back to the fixed one would break the
+        // protocol, and the compositor would end the program: the box lays out its
+        // contents in the compositor's size instead. Its texts do not change while it
+        // is shown, so the size it would fix is the one it comes back to.
+        if (HeldAtCompositorSize(this))
+            return QDialog::event(event);
+        // Otherwise the size it fixes is its designed size, kept at once, before the
+        // next event: that may be a compositor's request to enlarge it.
+        const bool handled = QMessageBox::event(event);
+        if (isVisible())
+            KeepDesignedSize(this);
+        return handled;
+    }
+
 protected:
     void showEvent(QShowEvent *event) override
     {

@@ -60,9 +60,6 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::WindowStateChange)
             QTimer::singleShot(0, this, &NormalStateKeeper::restore);
-        // A message box fixes its size again whenever its layout changes.
-        if (watched == m_window && event->type() == QEvent::LayoutRequest)
-            QTimer::singleShot(0, this, &NormalStateKeeper::allowLarger);
         return QObject::eventFilter(watched, event);
     }
 
@@ -110,6 +107,12 @@ void KeepDesignedSize(QWidget *window)
         keeper = new NormalStateKeeper(window);
     window->setMinimumSize(window->size());
     keeper->allowLarger();
+}
+
+bool HeldAtCompositorSize(const QWidget *window)
+{
+    // Its designed size is its least size, and the compositor's the only larger one.
+    return window && isWayland() && window->isVisible() && window->size() != window->minimumSize();
 }
 
 void CentreOnScreen(QWidget *window, const QWidget *reference)

@@ -33,4 +33,10 @@ bool ProgramArrangesWindows();
 // once. Elsewhere it does nothing.
 void KeepDesignedSize(QWidget *window);
 
+// Whether a compositor holds a window that KeepDesignedSize() keeps at a size of its
+// own: maximised or full screen, or not yet back at its designed size from that. A
+// window that fixes its size again by itself must not while this holds: the protocol
+// would be broken just the same. False wherever the platform is not Wayland.
+bool HeldAtCompositorSize(const QWidget *window);
+
 } // namespace Ranvo

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: Apache-2.0
 
 #include "console/tform1.h"
-#include "dialogs/messageboxes.h"
+#include "controls/tkvipaddress.h"
 #include "dialogs/taboutbox.h"
 #include "dialogs/tipform.h"
 #include "tests/support/modalboxcatcher.h"
+#include "tests/support/simulatorprocess.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -18,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every window kind the program has, each made and shown as the program does.
-enum class Kind { MainWindow, AddressDialog, AboutBox, MessageBox };
+enum class Kind { MainWindow, AddressDialog, AboutBox, ErrorBox, InformationBox };
 
 } // namespace
 
@@ -47,8 +50,11 @@ void TestWayland::keepsItsSize_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<Qt::WindowState>("state");
-    const std::pair<const char *, Kind> kinds[] = {
-        {"main window", Kind::MainWindow}, {"New IP Address", Kind::AddressDialog}, {"About box", Kind::AboutBox}};
+    const std::pair<const char *, Kind> kinds[] = {{"main window", Kind::MainWindow},
+                                                   {"New IP Address", Kind::AddressDialog},
+                                                   {"About box", Kind::AboutBox},
+                                                   {"error box", Kind::ErrorBox},
+                                                   {"information box", Kind::InformationBox}};
     for (const auto &[name, kind] : kinds) {
         QTest::addRow("%s, maximised", name) << kind << Qt::WindowMaximized;
         QTest::addRow("%s, full screen", name) << kind << Qt::WindowFullScreen;
@@ -69,11 +75,22 @@ void TestWayland::keepsItsSize()
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QCOMPARE(window->minimumSize(), designed);
+        // A window lays itself out again whenever its layout changes (a message box
+        // fixes its size then): it can still take a compositor's size at any moment.
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(window, &layoutRequest);
+        QCOMPARE(window->size(), designed);
+        QVERIFY(window->maximumWidth() > designed.width() && window->maximumHeight() > designed.height());
 
         window->windowHandle()->setWindowStates(state);
         // The compositor's answer: where it enlarges the window, the window takes
-        // that size (some compositors leave a dialog as it is)...
-        [[maybe_unused]] const bool enlarged = QTest::qWaitFor([&] { return window->size() != designed; });
+        // that size (some compositors leave a dialog as it is), and keeps it when its
+        // layout changes until the compositor gives it back its own...
+        if (QTest::qWaitFor([&] { return window->size() != designed; })) {
+            const QSize enlarged = window->size();
+            QCoreApplication::sendEvent(window, &layoutRequest);
+            QCOMPARE(window->size(), enlarged);
+        }
         // ...and has its own again once the compositor answers its request for it.
         // The program is still here to look: a protocol error would have ended it.
         QTRY_COMPARE(window->size(), designed);
@@ -89,19 +106,48 @@ void TestWayland::keepsItsSize()
     case Kind::MainWindow:
         askAndCheck(&form);
         break;
-    case Kind::AddressDialog:
-    case Kind::MessageBox: {
+    case Kind::AddressDialog: {
         ModalBoxCatcher catcher([&](QWidget *modal) {
             askAndCheck(modal);
             modal->close();
         });
-        if (kind == Kind::AddressDialog) {
-            TipForm *dialog = form.findChild<TipForm *>();
-            QVERIFY(dialog);
-            dialog->exec();
-        } else {
-            Ranvo::ShowError(&form, u"Invalid IP Address"_s);
-        }
+        TipForm *dialog = form.findChild<TipForm *>();
+        QVERIFY(dialog);
+        dialog->exec();
+        break;
+    }
+    case Kind::ErrorBox:
+    case Kind::InformationBox: {
+        // The boxes come from the commands, as a user meets them: a device that
+        // acknowledges Factory Defaults, and one that never answers Set IP Address.
+        if (!SimulatorProcess::inTestNamespace())
+            QSKIP("sends broadcasts: runs only inside the test network namespaces");
+        SimulatorProcess devices;
+        QVERIFY2(devices.start({u"--device"_s, u"Prompt,10.1.2.3,80,02:00:00:00:00:01"_s, u"--device"_s,
+                                u"Silent,10.1.2.4,80,02:00:00:00:00:02,never"_s}),
+                 qPrintable(devices.errorString()));
+        QTest::mouseClick(form.findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+        QTRY_VERIFY(!form.cellText(2, DeviceGridModel::MacColumn).isEmpty());
+        const bool error = kind == Kind::ErrorBox;
+        form.selectRow(error ? 2 : 1);
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        ModalBoxCatcher catcher([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                shown = box->icon();
+                askAndCheck(box);
+                box->close();
+                return;
+            }
+            // The New IP Address dialog: an address, then OK. (Keys typed into a line
+            // edit would crash Qt's input method here: the compositor has no keyboard.)
+            TkvIPAddress *address = static_cast<TipForm *>(modal)->ipAddress();
+            address->setField1(10);
+            address->setField4(7);
+            QTest::mouseClick(modal->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+        });
+        QTest::mouseClick(form.findChild<QPushButton *>(error ? u"Button3"_s : u"Button2"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown != QMessageBox::NoIcon, 10000);
+        QCOMPARE(shown, error ? QMessageBox::Critical : QMessageBox::Information);
         break;
     }
     case Kind::AboutBox: {
