@@ -3,6 +3,7 @@
 
 #include "devicetableview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -237,4 +238,28 @@ void DeviceTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DeviceTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // Arriving with Tab, the table itself is told focused (once this handler has
+    // returned), and a screen reader reads only the list's name: the cell the
+    // keyboard is in is told after it, so that the user hears the row they are on.
+    QMetaObject::invokeMethod(this, &DeviceTableView::tellFocusedCell, Qt::QueuedConnection);
+}
+
+void DeviceTableView::tellFocusedCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !hasFocus() || !current.isValid())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface *cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focus);
 }

@@ -21,7 +21,8 @@
 //
 // The keyboard's cell is framed at 3:1 or more against the cell, selected or not;
 // Shift+F10 opens the context menu as the Menu key does; and the list tells
-// assistive tools its cell is focused only while it has the keyboard focus.
+// assistive tools its cell is focused only while it has the keyboard focus, and
+// which cell that is as soon as the keyboard arrives.
 class DeviceTableView : public QTableView
 {
     Q_OBJECT
@@ -55,4 +56,8 @@ protected:
                                                          const QEvent *event = nullptr) const override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    void tellFocusedCell();
 };
