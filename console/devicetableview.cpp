@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -224,6 +225,48 @@ void DeviceTableView::currentChanged(const QModelIndex &current, const QModelInd
         QTableView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous);
+}
+
+bool DeviceTableView::event(QEvent *event)
+{
+    // The keyboard's context menus (Menu, Shift+F10) come to the view itself.
+    if (event->type() == QEvent::ContextMenu && openActionsMenu(static_cast<QContextMenuEvent *>(event)))
+        return true;
+    return QTableView::event(event);
+}
+
+bool DeviceTableView::viewportEvent(QEvent *event)
+{
+    // The mouse's come to the viewport.
+    if (event->type() == QEvent::ContextMenu && openActionsMenu(static_cast<QContextMenuEvent *>(event)))
+        return true;
+    return QTableView::viewportEvent(event);
+}
+
+bool DeviceTableView::openActionsMenu(QContextMenuEvent *event)
+{
+    if (contextMenuPolicy() != Qt::ActionsContextMenu || actions().isEmpty())
+        return false;
+    // One menu for the view's lifetime. Assistive tools know a menu's items by their
+    // actions, and the view's actions outlive any menu: items known from a menu that
+    // has gone would make every later menu silent to a screen reader.
+    if (!m_menu)
+        m_menu = new QMenu(this);
+    if (m_menu->actions() != actions()) {
+        m_menu->clear();
+        m_menu->addActions(actions());
+    }
+    // A menu opened from the keyboard starts on its first item, as such menus do
+    // elsewhere: a screen reader reads it as it opens, where it would otherwise say
+    // nothing until the user pressed Down, and Enter takes it. The item is told
+    // focused only in a menu that shows, so it is chosen once the menu is up.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QMetaObject::invokeMethod(
+            m_menu, [menu = m_menu] { menu->setActiveAction(menu->actions().constFirst()); }, Qt::QueuedConnection);
+    }
+    m_menu->exec(event->globalPos());
+    event->accept();
+    return true;
 }
 
 void DeviceTableView::keyPressEvent(QKeyEvent *event)
