@@ -22,10 +22,11 @@ class QMenu;
 // (plain, selected, a light or a dark theme) at 3:1 or more; elsewhere in the
 // nearest shade of it that does.
 //
-// The keyboard's cell is framed at 3:1 or more against the cell, selected or not;
-// Shift+F10 opens the context menu as the Menu key does, on its first item; and the list tells
-// assistive tools its cell is focused only while it has the keyboard focus, and
-// which cell that is as soon as the keyboard arrives.
+// The keyboard's cell is framed at 3:1 or more against the cell, selected or not.
+// Shift+F10 opens the context menu as the Menu key does, on its first item; one
+// menu serves every opening, so that a screen reader reads each of them. The list
+// tells assistive tools its cell is focused only while it has the keyboard focus,
+// and which cell that is as soon as the keyboard arrives.
 class DeviceTableView : public QTableView
 {
     Q_OBJECT
