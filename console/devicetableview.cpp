@@ -3,11 +3,13 @@
 
 #include "devicetableview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -225,6 +227,48 @@ void DeviceTableView::currentChanged(const QModelIndex &current, const QModelInd
         QAbstractItemView::currentChanged(current, previous);
 }
 
+bool DeviceTableView::event(QEvent *event)
+{
+    // The keyboard's context menus (Menu, Shift+F10) come to the view itself.
+    if (event->type() == QEvent::ContextMenu && openActionsMenu(static_cast<QContextMenuEvent *>(event)))
+        return true;
+    return QTableView::event(event);
+}
+
+bool DeviceTableView::viewportEvent(QEvent *event)
+{
+    // The mouse's come to the viewport.
+    if (event->type() == QEvent::ContextMenu && openActionsMenu(static_cast<QContextMenuEvent *>(event)))
+        return true;
+    return QTableView::viewportEvent(event);
+}
+
+bool DeviceTableView::openActionsMenu(QContextMenuEvent *event)
+{
+    if (contextMenuPolicy() != Qt::ActionsContextMenu || actions().isEmpty())
+        return false;
+    // One menu for the view's lifetime. Assistive tools know a menu's items by their
+    // actions, and the view's actions outlive any menu: items known from a menu that
+    // has gone would make every later menu silent to a screen reader.
+    if (!m_menu)
+        m_menu = new QMenu(this);
+    if (m_menu->actions() != actions()) {
+        m_menu->clear();
+        m_menu->addActions(actions());
+    }
+    // A menu opened from the keyboard starts on its first item, as such menus do
+    // elsewhere: a screen reader reads it as it opens, where it would otherwise say
+    // nothing until the user pressed Down, and Enter takes it. The item is told
+    // focused only in a menu that shows, so it is chosen once the menu is up.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QMetaObject::invokeMethod(
+            m_menu, [menu = m_menu] { menu->setActiveAction(menu->actions().constFirst()); }, Qt::QueuedConnection);
+    }
+    m_menu->exec(event->globalPos());
+    event->accept();
+    return true;
+}
+
 void DeviceTableView::keyPressEvent(QKeyEvent *event)
 {
     // Shift+F10 is the context menu key where a keyboard has no Menu key.
@@ -237,4 +281,28 @@ void DeviceTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DeviceTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // Arriving with Tab, the table itself is told focused (once this handler has
+    // returned), and a screen reader reads only the list's name: the cell the
+    // keyboard is in is told after it, so that the user hears the row they are on.
+    QMetaObject::invokeMethod(this, &DeviceTableView::tellFocusedCell, Qt::QueuedConnection);
+}
+
+void DeviceTableView::tellFocusedCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !hasFocus() || !current.isValid())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface *cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focus);
 }

@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QTableView>
 
+class QContextMenuEvent;
+class QMenu;
+
 // The device list's view. Every command acts on the selected row, so exactly one
 // whole row is selected at all times: a click where there is no row (the strip below
 // the last one) leaves the selection where it is, and Ctrl with the mouse or Space
@@ -19,9 +22,11 @@
 // (plain, selected, a light or a dark theme) at 3:1 or more; elsewhere in the
 // nearest shade of it that does.
 //
-// The keyboard's cell is framed at 3:1 or more against the cell, selected or not;
-// Shift+F10 opens the context menu as the Menu key does; and the list tells
-// assistive tools its cell is focused only while it has the keyboard focus.
+// The keyboard's cell is framed at 3:1 or more against the cell, selected or not.
+// Shift+F10 opens the context menu as the Menu key does, on its first item; one
+// menu serves every opening, so that a screen reader reads each of them. The list
+// tells assistive tools its cell is focused only while it has the keyboard focus,
+// and which cell that is as soon as the keyboard arrives.
 class DeviceTableView : public QTableView
 {
     Q_OBJECT
@@ -54,5 +59,14 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool openActionsMenu(QContextMenuEvent *event);
+    void tellFocusedCell();
+
+    QMenu *m_menu = nullptr;
 };

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void rowsReadTheirMarks_data();
     void rowsReadTheirMarks();
     void listTellsOfFocusOnlyWithIt();
+    void listTellsItsCellOnArrival_data();
+    void listTellsItsCellOnArrival();
     void mainWindowIsAWindow();
     void iconsAreNamed_data();
     void iconsAreNamed();
@@ -246,6 +248,59 @@ void TestAccessibility::listTellsOfFocusOnlyWithIt()
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(form.selectedRow(), 8);
     QVERIFY(events.focusEventsOf(grid) > 0);
+}
+
+void TestAccessibility::listTellsItsCellOnArrival_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    // The list sits between Discover and Factory Defaults in the focus chain.
+    QTest::newRow("Tab from Discover") << u"Button1"_s << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab from Factory Defaults") << u"Button2"_s << int(Qt::Key_Backtab);
+}
+
+void TestAccessibility::listTellsItsCellOnArrival()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus");
+    AccessibilityEvents events;
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.UDPUDPRead(announcement("Dup-A", "0a000005"
+                                          "5000"
+                                          "020000000003"));
+    form.UDPUDPRead(announcement("Dup-B", "0a000005"
+                                          "5000"
+                                          "020000000004"));
+    auto *grid = form.findChild<QTableView *>(u"RanvoGrid"_s);
+    QTRY_COMPARE(grid->model()->rowCount(), 9);
+    form.selectRow(2);
+    auto *button = form.findChild<QPushButton *>(from);
+    button->setFocus();
+    QVERIFY(button->hasFocus());
+
+    events.events.clear();
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(grid->hasFocus());
+    // The cell the keyboard is in is the last thing told focused: a screen reader
+    // reads Dup-B's row and its mark, not just the list's name.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(1, grid->currentIndex().column());
+    QVERIFY(cell);
+    const auto lastFocus = [&] {
+        for (auto event = events.events.crbegin(); event != events.events.crend(); ++event) {
+            if (event->type == QAccessible::Focus)
+                return *event;
+        }
+        return AccessibilityEvents::Event{QAccessible::Focus, nullptr, -1};
+    };
+    QTRY_COMPARE(lastFocus().child, table->indexOfChild(cell));
+    QCOMPARE(lastFocus().object, grid);
+    QVERIFY2(cell->text(QAccessible::Description).contains(u"Address also used by Dup-A"_s),
+             qPrintable(cell->text(QAccessible::Description)));
 }
 
 void TestAccessibility::mainWindowIsAWindow()

@@ -5,7 +5,9 @@
 #include "console/tform1.h"
 #include "protocol/localnetworks.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
@@ -136,6 +138,8 @@ private Q_SLOTS:
     void keyboardCellIsFramed();
     void menuOpensFromTheKeyboard_data();
     void menuOpensFromTheKeyboard();
+    void everyMenuIsReadOut_data();
+    void everyMenuIsReadOut();
     void selectedMarkIsExplained_data();
     void selectedMarkIsExplained();
 };
@@ -251,9 +255,10 @@ void TestDeviceTableView::menuOpensFromTheKeyboard_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QString>("active");
     const QStringList copy{u"Copy Row"_s, u"Copy All"_s};
-    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << copy;
-    QTest::newRow("F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QStringList();
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier) << copy << copy.first();
+    QTest::newRow("F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers() << QStringList() << QString();
 }
 
 void TestDeviceTableView::menuOpensFromTheKeyboard()
@@ -261,6 +266,7 @@ void TestDeviceTableView::menuOpensFromTheKeyboard()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QStringList, menu);
+    QFETCH(QString, active);
 
     Window window(false);
     window.form->activateWindow();
@@ -268,15 +274,21 @@ void TestDeviceTableView::menuOpensFromTheKeyboard()
     window.grid->setFocus();
 
     // The menu runs its own event loop: it is read and closed from inside it.
+    // Opened from the keyboard, it starts on an item, which Enter would take; the
+    // look gives it a few turns of its loop to get there.
     QStringList shown;
+    QString activeItem;
+    int turns = 0;
     QTimer look;
     look.setInterval(10);
     connect(&look, &QTimer::timeout, this, [&] {
         auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!popup)
+        if (!popup || (!popup->activeAction() && ++turns < 50))
             return;
         for (const QAction *action : popup->actions())
             shown << action->text();
+        if (popup->activeAction())
+            activeItem = popup->activeAction()->text();
         popup->close();
     });
     look.start();
@@ -285,6 +297,52 @@ void TestDeviceTableView::menuOpensFromTheKeyboard()
     QTest::keyClick(window.form->windowHandle(), Qt::Key(key), modifiers);
     look.stop();
     QCOMPARE(shown, menu);
+    QCOMPARE(activeItem, active);
+}
+
+void TestDeviceTableView::everyMenuIsReadOut_data()
+{
+    QTest::addColumn<QStringList>("openings");
+    QTest::newRow("Shift+F10 twice") << QStringList{u"keyboard"_s, u"keyboard"_s};
+    QTest::newRow("mouse, then Shift+F10") << QStringList{u"mouse"_s, u"keyboard"_s};
+    QTest::newRow("Shift+F10, then mouse") << QStringList{u"keyboard"_s, u"mouse"_s};
+}
+
+void TestDeviceTableView::everyMenuIsReadOut()
+{
+    QFETCH(QStringList, openings);
+
+    Window window(false);
+    window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&*window.form));
+    window.grid->setFocus();
+
+    // What assistive tools find in each menu as it shows: its first item, as an item
+    // of that menu.
+    QStringList read;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(popup)->child(0);
+        const bool ofThisMenu = item && item->isValid() && item->parent() && item->parent()->object() == popup;
+        read << (ofThisMenu ? item->text(QAccessible::Name) : u"(nothing)"_s);
+        popup->close();
+    });
+    look.start();
+    for (const QString &opening : std::as_const(openings)) {
+        if (opening == u"keyboard"_s) {
+            QTest::keyClick(window.form->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = window.cell(1, DeviceGridModel::NameColumn).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, window.grid->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(window.grid->viewport(), &click);
+        }
+    }
+    look.stop();
+    QCOMPARE(read, QStringList(openings.size(), u"Copy Row"_s));
 }
 
 void TestDeviceTableView::selectedMarkIsExplained_data()
