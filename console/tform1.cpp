@@ -457,7 +457,7 @@ void TForm1::acknowledged(Acknowledgement kind, const QString &text)
     CommandQueue &queue = queueOf(kind);
     switch (m_ledger.take(kind, CommandLedger::Clock::now())) {
     case CommandLedger::Verdict::Unasked:
-        qCDebug(lcDatagram, "an acknowledgement no command of its kind is waiting for: ignored");
+        qCDebug(lcDatagram, "an acknowledgement with no command of its kind waiting for it: ignored");
         return;
     case CommandLedger::Verdict::Repeat:
         qCDebug(lcDatagram, "a further acknowledgement of a command already answered: ignored");
@@ -468,7 +468,7 @@ void TForm1::acknowledged(Acknowledgement kind, const QString &text)
     case CommandLedger::Verdict::Late:
         // The time-out has been told, but the device did take the command: that is
         // true, and it now needs its power cycle.
-        qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late one");
+        qCDebug(lcDatagram, "an acknowledgement after its command's second: taken as that command's late answer");
         break;
     }
     // A device no longer listed (the list was cleared) has no row to mark; the

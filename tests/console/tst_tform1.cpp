@@ -4,6 +4,7 @@
 #include "console/tform1.h"
 
 #include "tests/support/modalboxcatcher.h"
+#include "tests/support/tracecatcher.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -11,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
@@ -520,6 +523,8 @@ void TestForm1::acknowledgementAnswersItsCommand_data()
     QTest::addColumn<QList<int>>("sentTo"); // the devices the commands went to, in order
     QTest::addColumn<QStringList>("boxes"); // "Information: text" or "Error: text", in the order shown
     QTest::addColumn<QStringList>("names"); // rows 1 to 3 afterwards
+    // What the datagram trace says of acknowledgements not taken as an answer in time.
+    QTest::addColumn<QStringList>("traced");
 
     // Steps: "click N" selects row N and presses the command's button; "select N";
     // "ack" and "other ack" hand the window the command's acknowledgement or the
@@ -545,34 +550,37 @@ void TestForm1::acknowledgementAnswersItsCommand_data()
             return QTest::addRow("%s, %s", c.name, name) << button;
         };
 
-        row("answered within the second")
-            << QStringList{u"click 2"_s, u"ack"_s} << QList<int>{2} << QStringList{success} << secondMarked;
-        row("acknowledgement nobody asked for")
-            << QStringList{u"select 2"_s, u"ack"_s} << QList<int>{} << QStringList{} << listed;
+        row("answered within the second") << QStringList{u"click 2"_s, u"ack"_s} << QList<int>{2}
+                                          << QStringList{success} << secondMarked << QStringList{};
+        row("acknowledgement nobody asked for") << QStringList{u"select 2"_s, u"ack"_s} << QList<int>{} << QStringList{}
+                                                << listed << QStringList{u"unasked"_s};
         row("answered twice") << QStringList{u"click 2"_s, u"ack"_s, u"ack"_s} << QList<int>{2} << QStringList{success}
-                              << secondMarked;
+                              << secondMarked << QStringList{u"repeat"_s};
         row("answer after the selection moved") << QStringList{u"click 2"_s, u"select 3"_s, u"ack"_s} << QList<int>{2}
-                                                << QStringList{success} << secondMarked;
+                                                << QStringList{success} << secondMarked << QStringList{};
         row("the other command's answer") << QStringList{u"click 2"_s, u"other ack"_s, u"timeout"_s} << QList<int>{2}
-                                          << QStringList{failure} << listed;
+                                          << QStringList{failure} << listed << QStringList{u"unasked"_s};
         // The device did take the command after all: that is true, and said.
-        row("late answer after the time-out") << QStringList{u"click 2"_s, u"timeout"_s, u"ack"_s, u"ack"_s}
-                                              << QList<int>{2} << QStringList{failure, success} << secondMarked;
+        row("late answer after the time-out")
+            << QStringList{u"click 2"_s, u"timeout"_s, u"ack"_s, u"ack"_s} << QList<int>{2}
+            << QStringList{failure, success} << secondMarked << QStringList{u"late"_s, u"repeat"_s};
         // The second command waits until the first one's late answer can no longer
         // come, and gets its own second.
         row("late answer of the first while the next waits")
             << QStringList{u"click 1"_s, u"timeout"_s, u"click 2"_s, u"ack"_s} << QList<int>{1, 2}
-            << QStringList{failure, success, failure} << QStringList{u"* Dev1"_s, u"Dev2"_s, u"Dev3"_s};
+            << QStringList{failure, success, failure} << QStringList{u"* Dev1"_s, u"Dev2"_s, u"Dev3"_s}
+            << QStringList{u"late"_s};
         row("another device while waiting") << QStringList{u"click 2"_s, u"click 3"_s, u"ack"_s} << QList<int>{2, 3}
-                                            << QStringList{success, failure} << secondMarked;
-        row("the same device again while waiting") << QStringList{u"click 2"_s, u"click 2"_s, u"ack"_s}
-                                                   << QList<int>{2, 2} << QStringList{success} << secondMarked;
+                                            << QStringList{success, failure} << secondMarked << QStringList{};
+        row("the same device again while waiting")
+            << QStringList{u"click 2"_s, u"click 2"_s, u"ack"_s} << QList<int>{2, 2} << QStringList{success}
+            << secondMarked << QStringList{};
         // The success is true; the device is no longer listed to be marked.
         row("answer after the list was cleared") << QStringList{u"click 2"_s, u"clear"_s, u"ack"_s} << QList<int>{2}
-                                                 << QStringList{success} << QStringList{{}, {}, {}};
+                                                 << QStringList{success} << QStringList{{}, {}, {}} << QStringList{};
         row("answer after a new discovery moved the device")
             << QStringList{u"click 1"_s, u"relist"_s, u"ack"_s} << QList<int>{1} << QStringList{success}
-            << QStringList{u"Dev3"_s, u"Dev2"_s, u"* Dev1"_s};
+            << QStringList{u"Dev3"_s, u"Dev2"_s, u"* Dev1"_s} << QStringList{};
     }
 }
 
@@ -583,7 +591,11 @@ void TestForm1::acknowledgementAnswersItsCommand()
     QFETCH(QList<int>, sentTo);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, names);
+    QFETCH(QStringList, traced);
 
+    TraceCatcher trace;
+    QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
+    const auto traceOff = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     const bool factoryDefaults = button == u"Button2";
     const QByteArray ack = factoryDefaults ? "FACT" : "IP  ";
     const QByteArray otherAck = factoryDefaults ? "IP  " : "FACT";
@@ -641,6 +653,16 @@ void TestForm1::acknowledgementAnswersItsCommand()
     for (int row = 1; row <= 3; ++row)
         listedNames << m_form->cellText(row, DeviceGridModel::NameColumn);
     QCOMPARE(listedNames, names);
+    QStringList verdicts;
+    for (const QString &line : trace.lines()) {
+        if (line.contains(u"no command of its kind"))
+            verdicts << u"unasked"_s;
+        else if (line.contains(u"already answered"))
+            verdicts << u"repeat"_s;
+        else if (line.contains(u"late answer"))
+            verdicts << u"late"_s;
+    }
+    QCOMPARE(verdicts, traced);
     const bool marked = std::any_of(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u"* "); });
     QCOMPARE(powerCycleLabel()->isVisible(), marked);
     if (marked)
