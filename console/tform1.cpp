@@ -8,6 +8,7 @@
 #include "dialogs/messageboxes.h"
 #include "dialogs/plaintext.h"
 #include "dialogs/windowplacement.h"
+#include "protocol/datagramtrace.h"
 #include "protocol/devicerow.h"
 #include "protocol/ipv4.h"
 
@@ -119,8 +120,14 @@ std::array<int, DeviceGridModel::ColumnCount> columnWidthsFor(const QTableView &
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
+    : TForm1(EndpointSettings{}, parent)
+{
+}
+
+TForm1::TForm1(const EndpointSettings &settings, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
+    , UDP(settings, this)
 {
     ui->setupUi(this);
     setObjectName(u"Form1"_s);
@@ -138,6 +145,12 @@ TForm1::TForm1(QWidget *parent)
     // second, not some time around it.
     factTimer.setTimerType(Qt::PreciseTimer);
     ipTimer.setTimerType(Qt::PreciseTimer);
+    m_factoryDefaults.timeout = &factTimer;
+    m_setAddress.timeout = &ipTimer;
+    for (CommandQueue *queue : {&m_factoryDefaults, &m_setAddress}) {
+        queue->hold.setSingleShot(true);
+        queue->hold.setTimerType(Qt::PreciseTimer);
+    }
 
     // The notice was laid out for a narrower face than any we can count on: it keeps
     // its place and grows to its text.
@@ -179,6 +192,9 @@ TForm1::TForm1(QWidget *parent)
     UDP.connectReceiver(this, &TForm1::UDPUDPRead);
     connect(&factTimer, &QTimer::timeout, this, &TForm1::factTimerTimer);
     connect(&ipTimer, &QTimer::timeout, this, &TForm1::ipTimerTimer);
+    connect(&m_factoryDefaults.hold, &QTimer::timeout, this,
+            [this] { sendHeldCommands(Acknowledgement::FactoryDefaults); });
+    connect(&m_setAddress.hold, &QTimer::timeout, this, [this] { sendHeldCommands(Acknowledgement::SetAddress); });
 
     // What the selected row's marks mean, on screen for a user without a mouse.
     m_markNotice.setObjectName(u"markNotice"_s);
@@ -283,7 +299,11 @@ void TForm1::ClearDevices()
 
 void TForm1::MarkSelectedRow()
 {
-    const int row = selectedRow();
+    markRow(selectedRow());
+}
+
+void TForm1::markRow(int row)
+{
     m_grid.setText(modelRow(row), DeviceGridModel::NameColumn, u"* "_s + cellText(row, DeviceGridModel::NameColumn));
     ui->Label1->show();
 }
@@ -296,12 +316,9 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    const MacAddress mac = MacFromText(cellText(selectedRow(), DeviceGridModel::MacColumn));
-    if (!send(BuildFactoryDefaultsCommand(mac)))
-        return;
-    // A second click while waiting does not give the device another second.
-    if (!factTimer.isActive())
-        factTimer.start();
+    const int row = selectedRow();
+    const QString mac = cellText(row, DeviceGridModel::MacColumn);
+    sendCommand({Acknowledgement::FactoryDefaults, BuildFactoryDefaultsCommand(MacFromText(mac)), row, mac});
 }
 
 void TForm1::Button3Click()
@@ -311,11 +328,9 @@ void TForm1::Button3Click()
     if (ipForm.exec() != QDialog::Accepted)
         return;
 
-    const MacAddress mac = MacFromText(cellText(selectedRow(), DeviceGridModel::MacColumn));
-    if (!send(BuildSetAddressCommand(mac, ipForm.address())))
-        return;
-    if (!ipTimer.isActive())
-        ipTimer.start();
+    const int row = selectedRow();
+    const QString mac = cellText(row, DeviceGridModel::MacColumn);
+    sendCommand({Acknowledgement::SetAddress, BuildSetAddressCommand(MacFromText(mac), ipForm.address()), row, mac});
 }
 
 void TForm1::Button4Click()
@@ -407,6 +422,7 @@ void TForm1::showMarkNotice()
 void TForm1::factTimerTimer()
 {
     factTimer.stop();
+    m_ledger.noteTimedOut(Acknowledgement::FactoryDefaults);
     ShowError(this, u"Failed to set Factory Defaults\n"
                     u"Factory Defaults must be set within 2 minutes of Ranvo powering up"_s);
 }
@@ -414,6 +430,7 @@ void TForm1::factTimerTimer()
 void TForm1::ipTimerTimer()
 {
     ipTimer.stop();
+    m_ledger.noteTimedOut(Acknowledgement::SetAddress);
     ShowError(this, u"Could not set IP Address.\n"
                     u"Click Launch Browser to set IP Address\n"
                     u"\n"
@@ -422,20 +439,110 @@ void TForm1::ipTimerTimer()
                     u"2. IP Address has been set by a DHCP server."_s);
 }
 
-// An acknowledgement names no device: it is taken for the row selected when it
-// arrives, whether or not a command is waiting.
 void TForm1::factoryDefaultsAcknowledged()
 {
-    factTimer.stop();
-    MarkSelectedRow();
-    ShowInformation(this, u"Factory Defaults Set Successfully"_s);
+    acknowledged(Acknowledgement::FactoryDefaults, u"Factory Defaults Set Successfully"_s);
 }
 
 void TForm1::setAddressAcknowledged()
 {
-    ipTimer.stop();
-    MarkSelectedRow();
-    ShowInformation(this, u"IP Address has been changed successfully"_s);
+    acknowledged(Acknowledgement::SetAddress, u"IP Address has been changed successfully"_s);
+}
+
+// An acknowledgement names no device: it counts only as the answer to the command of
+// its kind that is on the wire (CommandLedger), once, and marks the device that
+// command went to, wherever the selection is now.
+void TForm1::acknowledged(Acknowledgement kind, const QString &text)
+{
+    CommandQueue &queue = queueOf(kind);
+    switch (m_ledger.take(kind, CommandLedger::Clock::now())) {
+    case CommandLedger::Verdict::Unasked:
+        qCDebug(lcDatagram, "an acknowledgement with no command of its kind waiting for it: ignored");
+        return;
+    case CommandLedger::Verdict::Repeat:
+        qCDebug(lcDatagram, "a further acknowledgement of a command already answered: ignored");
+        return;
+    case CommandLedger::Verdict::InTime:
+        queue.timeout->stop();
+        break;
+    case CommandLedger::Verdict::Late:
+        // The time-out has been told, but the device did take the command: that is
+        // true, and it now needs its power cycle.
+        qCDebug(lcDatagram, "an acknowledgement after its command's second: taken as that command's late answer");
+        break;
+    }
+    // A device no longer listed (the list was cleared) has no row to mark; the
+    // success is still true.
+    if (queue.sent) {
+        if (const int row = rowOf(*queue.sent); row > 0)
+            markRow(row);
+    }
+    ShowInformation(this, text);
+}
+
+TForm1::CommandQueue &TForm1::queueOf(Acknowledgement kind)
+{
+    return kind == Acknowledgement::SetAddress ? m_setAddress : m_factoryDefaults;
+}
+
+void TForm1::sendCommand(const Command &command)
+{
+    CommandQueue &queue = queueOf(command.kind);
+    if (queue.held.isEmpty()) {
+        const auto hold = m_ledger.holdBeforeSending(command.kind, command.datagram, CommandLedger::Clock::now());
+        if (hold <= std::chrono::milliseconds{}) {
+            sendNow(command);
+            return;
+        }
+        queue.hold.start(hold);
+    }
+    // Answers to the previous command of this kind may still come, and would be taken
+    // for this one's: it goes out once they are over. The cursor says it is on its way.
+    queue.held.append(command);
+    setCursor(Qt::BusyCursor);
+}
+
+void TForm1::sendHeldCommands(Acknowledgement kind)
+{
+    CommandQueue &queue = queueOf(kind);
+    while (!queue.held.isEmpty()) {
+        const auto hold =
+            m_ledger.holdBeforeSending(kind, queue.held.constFirst().datagram, CommandLedger::Clock::now());
+        if (hold > std::chrono::milliseconds{}) {
+            queue.hold.start(hold);
+            return;
+        }
+        sendNow(queue.held.takeFirst());
+    }
+    if (m_factoryDefaults.held.isEmpty() && m_setAddress.held.isEmpty())
+        unsetCursor();
+}
+
+void TForm1::sendNow(const Command &command)
+{
+    if (!send(command.datagram))
+        return;
+    CommandQueue &queue = queueOf(command.kind);
+    // A second click on the same device while waiting sends the command again but
+    // does not give the device another second.
+    if (m_ledger.noteSent(command.kind, command.datagram, CommandLedger::Clock::now()))
+        queue.sent = command;
+    if (!queue.timeout->isActive())
+        queue.timeout->start();
+}
+
+int TForm1::rowOf(const Command &command) const
+{
+    if (cellText(command.row, DeviceGridModel::MacColumn) == command.mac)
+        return command.row;
+    // A new discovery may list the device in another row.
+    if (!command.mac.isEmpty()) {
+        for (int row = 1; row < NextRow; ++row) {
+            if (cellText(row, DeviceGridModel::MacColumn) == command.mac)
+                return row;
+        }
+    }
+    return 0;
 }
 
 void TForm1::copySelectedRow()

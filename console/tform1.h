@@ -6,6 +6,7 @@
 #include "devicegridmodel.h"
 #include "dialogs/taboutbox.h"
 #include "dialogs/tipform.h"
+#include "protocol/commandledger.h"
 #include "protocol/datagramendpoint.h"
 #include "protocol/devicedatagrams.h"
 
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm1;
@@ -42,6 +44,8 @@ public:
     static constexpr int WidenedGridWidth = 439; // room for the vertical scroll bar
 
     explicit TForm1(QWidget *parent = nullptr);
+    // Talks to the devices where `settings` says (the tests: over loopback).
+    explicit TForm1(const Ranvo::EndpointSettings &settings, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Rows as the window counts them: the header is row 0, the first device row 1
@@ -87,6 +91,34 @@ private:
     void factoryDefaultsAcknowledged();
     void setAddressAcknowledged();
 
+    // A command as the user gave it: its bytes, and the row it was sent for with the
+    // MAC that row showed.
+    struct Command
+    {
+        Ranvo::Acknowledgement kind = Ranvo::Acknowledgement::None;
+        Ranvo::DeviceCommand datagram;
+        int row = 0;
+        QString mac;
+    };
+    // The commands of one kind: the one on the wire, and those held until the answers
+    // to it are over (CommandLedger).
+    struct CommandQueue
+    {
+        QTimer *timeout = nullptr; // factTimer or ipTimer
+        QTimer hold;
+        QList<Command> held;
+        std::optional<Command> sent;
+    };
+    CommandQueue &queueOf(Ranvo::Acknowledgement kind);
+    void sendCommand(const Command &command);
+    void sendHeldCommands(Ranvo::Acknowledgement kind);
+    void sendNow(const Command &command);
+    void acknowledged(Ranvo::Acknowledgement kind, const QString &text);
+    // Marks `row` as needing a power cycle.
+    void markRow(int row);
+    // The row listing the device a command went to, or 0 when none does any more.
+    int rowOf(const Command &command) const;
+
     // Sends one request; a failure is shown as the program's error and ends the
     // handler that sent it.
     bool send(const QByteArray &datagram);
@@ -96,9 +128,12 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     DeviceGridModel m_grid;
-    Ranvo::DatagramEndpoint UDP{this};
+    Ranvo::DatagramEndpoint UDP;
     QTimer factTimer{this};
     QTimer ipTimer{this};
+    Ranvo::CommandLedger m_ledger;
+    CommandQueue m_factoryDefaults;
+    CommandQueue m_setAddress;
     int NextRow = 1;
     bool m_placed = false; // centred on the screen at the first showing
     QAction m_copyRowAction{tr("Copy Row")};

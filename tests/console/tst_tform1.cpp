@@ -4,20 +4,27 @@
 #include "console/tform1.h"
 
 #include "tests/support/modalboxcatcher.h"
+#include "tests/support/tracecatcher.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QNetworkDatagram>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -34,6 +41,33 @@ QByteArray announcement(quint8 serial, const QByteArray &name = "Ranvo")
     const char fields[] = {char(192), 0, 2, char(serial), 0x50, 0x00, 0x02, 0x52, 0, 0, 0, char(serial)};
     datagram.replace(22, sizeof fields, QByteArray(fields, sizeof fields));
     return datagram;
+}
+
+const QString FactoryDefaultsSet = u"Factory Defaults Set Successfully"_s;
+const QString FactoryDefaultsFailed = u"Failed to set Factory Defaults\n"
+                                      u"Factory Defaults must be set within 2 minutes of Ranvo powering up"_s;
+const QString AddressChanged = u"IP Address has been changed successfully"_s;
+const QString AddressFailed = u"Could not set IP Address.\nClick Launch Browser to set IP Address\n\n"
+                              u"Possible cause:\n1. IP Address must be set within 2 minutes of Ranvo powering up.\n"
+                              u"2. IP Address has been set by a DHCP server."_s;
+// What the New IP Address dialog is answered with.
+constexpr Ipv4Octets NewAddress{10, 0, 0, 7};
+
+MacAddress macOf(quint8 serial)
+{
+    return {0x02, 0x52, 0, 0, 0, serial};
+}
+
+// Answers the New IP Address dialog with NewAddress and OK, and every message box with OK.
+void answerModal(ModalBoxCatcher &catcher, QWidget *modal)
+{
+    if (modal->objectName() != u"ipForm") {
+        catcher.acceptMessageBox(modal);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClicks(modal->findChild<QLineEdit *>(u"field%1"_s.arg(i + 1)), QString::number(NewAddress[i]));
+    QTest::mouseClick(modal->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
 }
 
 // Records the URLs the program hands to the desktop instead of starting a browser.
@@ -78,8 +112,8 @@ private Q_SLOTS:
     void clearKeepsSelection();
     void routesByLengthOnly_data();
     void routesByLengthOnly();
-    void acknowledgementMarksSelectedRow_data();
-    void acknowledgementMarksSelectedRow();
+    void acknowledgementAnswersItsCommand_data();
+    void acknowledgementAnswersItsCommand();
     void aboutBoxShortcut_data();
     void aboutBoxShortcut();
     void launchBrowser();
@@ -94,13 +128,26 @@ private:
     QLabel *powerCycleLabel() const { return m_form->findChild<QLabel *>(u"Label1"_s); }
     void addDevices(int count);
     bool activate();
+    // Every command the window sent so far.
+    QList<QByteArray> commandsSent();
 
+    // The devices' side: the window sends its commands here, over loopback.
+    std::unique_ptr<QUdpSocket> m_devices;
+    QList<QByteArray> m_sent;
     std::unique_ptr<TForm1> m_form;
 };
 
 void TestForm1::init()
 {
-    m_form = std::make_unique<TForm1>();
+    m_devices = std::make_unique<QUdpSocket>();
+    QVERIFY(m_devices->bind(QHostAddress::LocalHost, 0));
+    m_sent.clear();
+    EndpointSettings settings;
+    settings.localAddress = QHostAddress::LocalHost;
+    settings.localPort = 0;
+    settings.target = QHostAddress::LocalHost;
+    settings.targetPort = m_devices->localPort();
+    m_form = std::make_unique<TForm1>(settings);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -108,6 +155,14 @@ void TestForm1::init()
 void TestForm1::cleanup()
 {
     m_form.reset();
+    m_devices.reset();
+}
+
+QList<QByteArray> TestForm1::commandsSent()
+{
+    while (m_devices->hasPendingDatagrams())
+        m_sent << m_devices->receiveDatagram().data();
+    return m_sent;
 }
 
 void TestForm1::addDevices(int count)
@@ -461,39 +516,157 @@ void TestForm1::routesByLengthOnly()
     QVERIFY(!powerCycleLabel()->isVisible());
 }
 
-void TestForm1::acknowledgementMarksSelectedRow_data()
+void TestForm1::acknowledgementAnswersItsCommand_data()
 {
-    QTest::addColumn<QByteArray>("acknowledgement");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("sentTo"); // the devices the commands went to, in order
+    QTest::addColumn<QStringList>("boxes"); // "Information: text" or "Error: text", in the order shown
+    QTest::addColumn<QStringList>("names"); // rows 1 to 3 afterwards
+    // What the datagram trace says of acknowledgements not taken as an answer in time.
+    QTest::addColumn<QStringList>("traced");
 
-    QTest::newRow("FACT") << QByteArray("FACT") << u"Factory Defaults Set Successfully"_s;
-    QTest::newRow("IP") << QByteArray("IP  ") << u"IP Address has been changed successfully"_s;
+    // Steps: "click N" selects row N and presses the command's button; "select N";
+    // "ack" and "other ack" hand the window the command's acknowledgement or the
+    // other command's; "timeout" waits for the command's time-out box; "clear"
+    // clears the list; "relist" lists the three devices again, in the reverse order.
+    const struct
+    {
+        const char *name;
+        const char *button;
+        QString success;
+        QString failure;
+    } commands[] = {
+        {"Factory Defaults", "Button2", FactoryDefaultsSet, FactoryDefaultsFailed},
+        {"Set IP Address", "Button3", AddressChanged, AddressFailed},
+    };
+    const QStringList listed{u"Dev1"_s, u"Dev2"_s, u"Dev3"_s};
+    const QStringList secondMarked{u"Dev1"_s, u"* Dev2"_s, u"Dev3"_s};
+    for (const auto &c : commands) {
+        const QString button = QString::fromLatin1(c.button);
+        const QString success = u"Information: "_s + c.success;
+        const QString failure = u"Error: "_s + c.failure;
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", c.name, name) << button;
+        };
+
+        row("answered within the second") << QStringList{u"click 2"_s, u"ack"_s} << QList<int>{2}
+                                          << QStringList{success} << secondMarked << QStringList{};
+        row("acknowledgement nobody asked for") << QStringList{u"select 2"_s, u"ack"_s} << QList<int>{} << QStringList{}
+                                                << listed << QStringList{u"unasked"_s};
+        row("answered twice") << QStringList{u"click 2"_s, u"ack"_s, u"ack"_s} << QList<int>{2} << QStringList{success}
+                              << secondMarked << QStringList{u"repeat"_s};
+        row("answer after the selection moved") << QStringList{u"click 2"_s, u"select 3"_s, u"ack"_s} << QList<int>{2}
+                                                << QStringList{success} << secondMarked << QStringList{};
+        row("the other command's answer") << QStringList{u"click 2"_s, u"other ack"_s, u"timeout"_s} << QList<int>{2}
+                                          << QStringList{failure} << listed << QStringList{u"unasked"_s};
+        // The device did take the command after all: that is true, and said.
+        row("late answer after the time-out")
+            << QStringList{u"click 2"_s, u"timeout"_s, u"ack"_s, u"ack"_s} << QList<int>{2}
+            << QStringList{failure, success} << secondMarked << QStringList{u"late"_s, u"repeat"_s};
+        // The second command waits until the first one's late answer can no longer
+        // come, and gets its own second.
+        row("late answer of the first while the next waits")
+            << QStringList{u"click 1"_s, u"timeout"_s, u"click 2"_s, u"ack"_s} << QList<int>{1, 2}
+            << QStringList{failure, success, failure} << QStringList{u"* Dev1"_s, u"Dev2"_s, u"Dev3"_s}
+            << QStringList{u"late"_s};
+        row("another device while waiting") << QStringList{u"click 2"_s, u"click 3"_s, u"ack"_s} << QList<int>{2, 3}
+                                            << QStringList{success, failure} << secondMarked << QStringList{};
+        row("the same device again while waiting")
+            << QStringList{u"click 2"_s, u"click 2"_s, u"ack"_s} << QList<int>{2, 2} << QStringList{success}
+            << secondMarked << QStringList{};
+        // The success is true; the device is no longer listed to be marked.
+        row("answer after the list was cleared") << QStringList{u"click 2"_s, u"clear"_s, u"ack"_s} << QList<int>{2}
+                                                 << QStringList{success} << QStringList{{}, {}, {}} << QStringList{};
+        row("answer after a new discovery moved the device")
+            << QStringList{u"click 1"_s, u"relist"_s, u"ack"_s} << QList<int>{1} << QStringList{success}
+            << QStringList{u"Dev3"_s, u"Dev2"_s, u"* Dev1"_s} << QStringList{};
+    }
 }
 
-void TestForm1::acknowledgementMarksSelectedRow()
+void TestForm1::acknowledgementAnswersItsCommand()
 {
-    QFETCH(QByteArray, acknowledgement);
-    QFETCH(QString, text);
+    QFETCH(QString, button);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, sentTo);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, traced);
 
-    addDevices(3);
-    m_form->selectRow(2);
-    ModalBoxCatcher boxes;
+    TraceCatcher trace;
+    QLoggingCategory::setFilterRules(u"ranvo.datagram.debug=true"_s);
+    const auto traceOff = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const bool factoryDefaults = button == u"Button2";
+    const QByteArray ack = factoryDefaults ? "FACT" : "IP  ";
+    const QByteArray otherAck = factoryDefaults ? "IP  " : "FACT";
+    const QString failure = factoryDefaults ? FactoryDefaultsFailed : AddressFailed;
+    const auto list = [&](const QList<int> &serials) {
+        for (int serial : serials)
+            m_form->UDPUDPRead(announcement(quint8(serial), "Dev" + QByteArray::number(serial)));
+    };
+    list({1, 2, 3});
+    ModalBoxCatcher catcher([&](QWidget *modal) { answerModal(catcher, modal); });
 
-    // No command was sent: the acknowledgement still counts, for the selected row.
-    m_form->UDPUDPRead(acknowledgement);
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.boxes().first().title, u"Information"_s);
-    QCOMPARE(boxes.boxes().first().text, text);
-    QCOMPARE(boxes.boxes().first().icon, QMessageBox::Information);
-    QCOMPARE(m_form->cellText(2, DeviceGridModel::NameColumn), u"* Ranvo"_s);
-    QCOMPARE(m_form->cellText(1, DeviceGridModel::NameColumn), u"Ranvo"_s);
-    QVERIFY(powerCycleLabel()->isVisible());
-    QCOMPARE(powerCycleLabel()->text(), u"* This Ranvo needs to be power cycled"_s);
+    int timeouts = 0;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        if (words.first() == u"click") {
+            m_form->selectRow(words.at(1).toInt());
+            QTest::mouseClick(m_form->findChild<QPushButton *>(button), Qt::LeftButton);
+        } else if (words.first() == u"select") {
+            m_form->selectRow(words.at(1).toInt());
+        } else if (step == u"ack") {
+            m_form->UDPUDPRead(ack);
+        } else if (step == u"other ack") {
+            m_form->UDPUDPRead(otherAck);
+        } else if (step == u"timeout") {
+            ++timeouts;
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.texts().count(failure), timeouts, 10000);
+        } else if (step == u"clear") {
+            m_form->ClearDevices();
+        } else if (step == u"relist") {
+            m_form->ClearDevices();
+            list({3, 2, 1});
+        } else {
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+    }
 
-    // Marking again prefixes again; the address column is never touched.
-    m_form->UDPUDPRead(acknowledgement);
-    QCOMPARE(m_form->cellText(2, DeviceGridModel::NameColumn), u"* * Ranvo"_s);
-    QCOMPARE(m_form->cellText(2, DeviceGridModel::LocationColumn), u"192.0.2.2:80"_s);
+    // Commands held back go out in their turn, and each gets its second.
+    QList<QByteArray> wire;
+    for (int serial : sentTo) {
+        wire << (factoryDefaults ? BuildFactoryDefaultsCommand(macOf(quint8(serial)))
+                                 : BuildSetAddressCommand(macOf(quint8(serial)), NewAddress));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(commandsSent(), wire, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), boxes.size(), 10000);
+    QTRY_VERIFY(!m_form->findChild<QTimer *>(u"factTimer"_s)->isActive()
+                && !m_form->findChild<QTimer *>(u"ipTimer"_s)->isActive());
+
+    QStringList shown;
+    for (const auto &box : catcher.boxes()) {
+        shown << box.title + u": "_s + box.text;
+        QCOMPARE(box.icon, box.title == u"Information" ? QMessageBox::Information : QMessageBox::Critical);
+    }
+    QCOMPARE(shown, boxes);
+    QStringList listedNames;
+    for (int row = 1; row <= 3; ++row)
+        listedNames << m_form->cellText(row, DeviceGridModel::NameColumn);
+    QCOMPARE(listedNames, names);
+    QStringList verdicts;
+    for (const QString &line : trace.lines()) {
+        if (line.contains(u"no command of its kind"))
+            verdicts << u"unasked"_s;
+        else if (line.contains(u"already answered"))
+            verdicts << u"repeat"_s;
+        else if (line.contains(u"late answer"))
+            verdicts << u"late"_s;
+    }
+    QCOMPARE(verdicts, traced);
+    const bool marked = std::any_of(names.begin(), names.end(), [](const QString &n) { return n.startsWith(u"* "); });
+    QCOMPARE(powerCycleLabel()->isVisible(), marked);
+    if (marked)
+        QCOMPARE(powerCycleLabel()->text(), u"* This Ranvo needs to be power cycled"_s);
 }
 
 void TestForm1::aboutBoxShortcut_data()
@@ -563,8 +736,10 @@ void TestForm1::launchBrowser()
     QCOMPARE(recorder.urls.first().port(), 80);
 
     // A successful set-address changes nothing in the list: the old address is opened.
-    ModalBoxCatcher boxes;
+    ModalBoxCatcher boxes([&](QWidget *modal) { answerModal(boxes, modal); });
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
     m_form->UDPUDPRead("IP  ");
+    QCOMPARE(boxes.texts(), QStringList{AddressChanged});
     QTest::mouseClick(button("Button6"), Qt::LeftButton);
     QCOMPARE(recorder.urls.size(), 2);
     QCOMPARE(recorder.urls.last(), QUrl(u"http://192.0.2.2:80"_s));

@@ -14,6 +14,16 @@ ModalBoxCatcher::ModalBoxCatcher(Handler handler)
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &ModalBoxCatcher::poll);
     m_timer.start();
+    qApp->installEventFilter(this);
+}
+
+bool ModalBoxCatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    // A dialog hidden and shown again between two polls (clicked twice in a row) is a
+    // new showing too.
+    if (event->type() == QEvent::Show)
+        m_handled.removeIf([watched](const QPointer<QWidget> &handled) { return handled.data() == watched; });
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList ModalBoxCatcher::texts() const

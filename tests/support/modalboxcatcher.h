@@ -37,6 +37,9 @@ public:
     // Records the box (if it is a message box) and presses OK.
     void acceptMessageBox(QWidget *modal);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
 

@@ -54,7 +54,7 @@ private Q_SLOTS:
     void command_data();
     void command();
     void timeoutBoxDoesNotHoldAnswers();
-    void acknowledgementMarksRowSelectedOnArrival();
+    void acknowledgementMarksTheRowItWasSentFor();
     void setAddressCancelled();
     void sendsTheAddressAsShown();
     void answersArriveWhileTheDialogIsOpen();
@@ -251,7 +251,9 @@ void TestCommands::timeoutBoxDoesNotHoldAnswers()
     QVERIFY(listedWhileOpen);
 }
 
-void TestCommands::acknowledgementMarksRowSelectedOnArrival()
+// The user moved on while the device answered: the mark goes to the device that
+// answered, not to the row selected now.
+void TestCommands::acknowledgementMarksTheRowItWasSentFor()
 {
     listDevices();
     m_form->selectRow(3); // "Slow" answers after 300 ms
@@ -261,8 +263,8 @@ void TestCommands::acknowledgementMarksRowSelectedOnArrival()
 
     QTRY_COMPARE(boxes.count(), 1);
     QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
-    QCOMPARE(name(1), u"* Prompt"_s);
-    QCOMPARE(name(3), u"Slow"_s);
+    QCOMPARE(name(1), u"Prompt"_s);
+    QCOMPARE(name(3), u"* Slow"_s);
 }
 
 void TestCommands::setAddressCancelled()

@@ -269,7 +269,9 @@ void TestDiscovery::holdsDispatchWhileAcknowledgementBoxIsOpen()
         listedWhileOpen = listedDevices();
         boxes.acceptMessageBox(modal);
     });
-    QVERIFY(m_devices->command(u"send %1 46414354"_s.arg(programTarget()))); // "FACT"
+    // Lab answers Factory Defaults at once; its box is open while the two arrive.
+    m_form->selectRow(1);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
 
     QTRY_COMPARE(boxes.count(), 1);
     QCOMPARE(boxes.texts(), QStringList{u"Factory Defaults Set Successfully"_s});
