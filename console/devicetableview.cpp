@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -277,6 +278,17 @@ void DeviceTableView::keyPressEvent(QKeyEvent *event)
         const QPoint at = cell.isValid() ? viewport()->mapTo(this, cell.center()) : rect().center();
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
         QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
+    // Ctrl+F1 shows the current cell's tooltip, as a resting pointer would: the whole
+    // of what its mark means, for a user without a mouse.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::ControlModifier) {
+        const QRect cell = visualRect(currentIndex());
+        if (cell.isValid()) {
+            QHelpEvent help(QEvent::ToolTip, cell.center(), viewport()->mapToGlobal(cell.center()));
+            QCoreApplication::sendEvent(viewport(), &help);
+        }
         event->accept();
         return;
     }

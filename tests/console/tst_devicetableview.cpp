@@ -4,6 +4,7 @@
 #include "console/devicetableview.h"
 #include "console/tform1.h"
 #include "protocol/localnetworks.h"
+#include "tests/support/celltooltip.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -384,6 +385,18 @@ void TestDeviceTableView::selectedMarkIsExplained()
     QTextDocument toolTip;
     toolTip.setHtml(notice->toolTip());
     QVERIFY2(toolTip.toPlainText().simplified().startsWith(shown), qPrintable(toolTip.toPlainText()));
+
+    // Ctrl+F1 opens the current cell's tooltip, the whole note in it, as a resting
+    // pointer would.
+    QVERIFY(HideToolTip());
+    window.grid->setCurrentIndex(
+        window.grid->model()->index(window.grid->currentIndex().row(), DeviceGridModel::LocationColumn));
+    QTest::keyClick(window.form->windowHandle(), Qt::Key_F1, Qt::ControlModifier);
+    const CellToolTip tip = ShownToolTip();
+    QVERIFY(tip.shown);
+    for (const QString &note : toolTip.toPlainText().simplified().mid(2).split(u"; "_s))
+        QVERIFY2(tip.rendered.simplified().contains(note), qPrintable(note + u"\nin\n"_s + tip.rendered));
+    QVERIFY(HideToolTip());
 }
 
 QTEST_MAIN(TestDeviceTableView)

@@ -45,7 +45,11 @@ CellToolTip ShowCellToolTip(QAbstractItemView &view, const QModelIndex &index)
     const QPoint position = view.visualRect(index).center();
     QHelpEvent event(QEvent::ToolTip, position, view.viewport()->mapToGlobal(position));
     QApplication::sendEvent(view.viewport(), &event);
+    return ShownToolTip();
+}
 
+CellToolTip ShownToolTip()
+{
     CellToolTip tip;
     const QLabel *label = QToolTip::isVisible() ? shownTipLabel() : nullptr;
     if (!label)

@@ -22,5 +22,7 @@ struct CellToolTip
 };
 
 CellToolTip ShowCellToolTip(QAbstractItemView &view, const QModelIndex &index);
+// The tooltip open now, however it was opened.
+CellToolTip ShownToolTip();
 // Hides the tooltip and waits until it is gone, so the next one starts afresh.
 bool HideToolTip();
