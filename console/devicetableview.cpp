@@ -281,9 +281,11 @@ void DeviceTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Ctrl+F1 shows the current cell's tooltip, as a resting pointer would: the whole
-    // of what its mark means, for a user without a mouse.
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::ControlModifier) {
+    // Ctrl+F1 or Shift+F1 shows the current cell's tooltip, as a resting pointer
+    // would: the whole of what its mark means, for a user without a mouse. (Ctrl+F1
+    // is taken by some desktops for their own use.)
+    if (event->key() == Qt::Key_F1
+        && (event->modifiers() == Qt::ControlModifier || event->modifiers() == Qt::ShiftModifier)) {
         const QRect cell = visualRect(currentIndex());
         if (cell.isValid()) {
             QHelpEvent help(QEvent::ToolTip, cell.center(), viewport()->mapToGlobal(cell.center()));

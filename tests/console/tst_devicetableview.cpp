@@ -391,12 +391,14 @@ void TestDeviceTableView::selectedMarkIsExplained()
     QVERIFY(HideToolTip());
     window.grid->setCurrentIndex(
         window.grid->model()->index(window.grid->currentIndex().row(), DeviceGridModel::LocationColumn));
-    QTest::keyClick(window.form->windowHandle(), Qt::Key_F1, Qt::ControlModifier);
-    const CellToolTip tip = ShownToolTip();
-    QVERIFY(tip.shown);
-    for (const QString &note : toolTip.toPlainText().simplified().mid(2).split(u"; "_s))
-        QVERIFY2(tip.rendered.simplified().contains(note), qPrintable(note + u"\nin\n"_s + tip.rendered));
-    QVERIFY(HideToolTip());
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(window.form->windowHandle(), Qt::Key_F1, modifier);
+        const CellToolTip tip = ShownToolTip();
+        QVERIFY(tip.shown);
+        for (const QString &note : toolTip.toPlainText().simplified().mid(2).split(u"; "_s))
+            QVERIFY2(tip.rendered.simplified().contains(note), qPrintable(note + u"\nin\n"_s + tip.rendered));
+        QVERIFY(HideToolTip());
+    }
 }
 
 QTEST_MAIN(TestDeviceTableView)
