@@ -281,20 +281,35 @@ void DeviceTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Ctrl+F1 or Shift+F1 shows the current cell's tooltip, as a resting pointer
-    // would: the whole of what its mark means, for a user without a mouse. (Ctrl+F1
-    // is taken by some desktops for their own use.)
+    // Ctrl+F1 or Shift+F1: the row's tooltip (Ctrl+F1 is taken by some desktops).
     if (event->key() == Qt::Key_F1
         && (event->modifiers() == Qt::ControlModifier || event->modifiers() == Qt::ShiftModifier)) {
-        const QRect cell = visualRect(currentIndex());
-        if (cell.isValid()) {
-            QHelpEvent help(QEvent::ToolTip, cell.center(), viewport()->mapToGlobal(cell.center()));
-            QCoreApplication::sendEvent(viewport(), &help);
-        }
+        showRowToolTip();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// A tooltip as a resting pointer would show it, for a user without a mouse: the
+// marked cell's in the current row, the whole of what its mark means, otherwise the
+// current cell's. Up and Down keep to the column the keyboard is in, and the mark is
+// in another.
+void DeviceTableView::showRowToolTip()
+{
+    QModelIndex about = currentIndex();
+    for (int column = 0; about.isValid() && column < model()->columnCount(); ++column) {
+        const QModelIndex cell = about.siblingAtColumn(column);
+        if (!cell.data(Qt::DecorationRole).isNull()) {
+            about = cell;
+            break;
+        }
+    }
+    const QRect cell = visualRect(about);
+    if (cell.isValid()) {
+        QHelpEvent help(QEvent::ToolTip, cell.center(), viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(viewport(), &help);
+    }
 }
 
 void DeviceTableView::focusInEvent(QFocusEvent *event)

@@ -65,6 +65,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void showRowToolTip();
     bool openActionsMenu(QContextMenuEvent *event);
     void tellFocusedCell();
 

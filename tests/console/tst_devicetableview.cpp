@@ -386,11 +386,10 @@ void TestDeviceTableView::selectedMarkIsExplained()
     toolTip.setHtml(notice->toolTip());
     QVERIFY2(toolTip.toPlainText().simplified().startsWith(shown), qPrintable(toolTip.toPlainText()));
 
-    // Ctrl+F1 opens the current cell's tooltip, the whole note in it, as a resting
-    // pointer would.
+    // Ctrl+F1 and Shift+F1 open the marked cell's tooltip, the whole note in it, as a
+    // resting pointer would, from the column Up and Down keep to.
     QVERIFY(HideToolTip());
-    window.grid->setCurrentIndex(
-        window.grid->model()->index(window.grid->currentIndex().row(), DeviceGridModel::LocationColumn));
+    QCOMPARE(window.grid->currentIndex().column(), int(DeviceGridModel::NameColumn));
     for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::ShiftModifier}) {
         QTest::keyClick(window.form->windowHandle(), Qt::Key_F1, modifier);
         const CellToolTip tip = ShownToolTip();
