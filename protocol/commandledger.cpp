@@ -21,6 +21,17 @@ std::chrono::milliseconds CommandLedger::holdBeforeSending(Acknowledgement kind,
     return std::max(std::chrono::milliseconds{}, std::chrono::ceil<std::chrono::milliseconds>(until - now));
 }
 
+std::chrono::milliseconds CommandLedger::holdUntilQuiet(Clock::time_point now) const
+{
+    std::chrono::milliseconds hold{};
+    for (const Command &command : m_commands) {
+        if (command.state != State::None)
+            hold =
+                std::max(hold, std::chrono::ceil<std::chrono::milliseconds>(command.lastSent + LateAnswerSpan - now));
+    }
+    return hold;
+}
+
 bool CommandLedger::noteSent(Acknowledgement kind, QByteArrayView command, Clock::time_point now)
 {
     Command &current = commandOf(kind);

@@ -41,6 +41,13 @@ public:
     std::chrono::milliseconds holdBeforeSending(Acknowledgement kind, QByteArrayView command,
                                                 Clock::time_point now) const;
 
+    // How long from `now` until no answer to any command noted so far can still come:
+    // zero when none can. A caller that sends one command at a time and leaves the
+    // segment quiet behind each (the next command may be of either kind, or come from
+    // another run that knows nothing of this one) waits this out, answered or not: a
+    // device that answers twice, or a copy, may still come.
+    std::chrono::milliseconds holdUntilQuiet(Clock::time_point now) const;
+
     // `command` of `kind` went out at `now`. Whether it is a new command (false: it
     // repeated the one still waiting, whose second keeps running from its first send).
     bool noteSent(Acknowledgement kind, QByteArrayView command, Clock::time_point now);

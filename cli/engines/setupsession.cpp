@@ -3,11 +3,11 @@
 
 #include "cli/engines/setupsession.h"
 
+#include "protocol/commandledger.h"
 #include "protocol/datagramtrace.h"
 #include "protocol/echofilter.h"
 #include "protocol/ipv4.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkInterface>
 #include <QSet>
@@ -30,6 +30,14 @@ constexpr std::chrono::milliseconds StopPollInterval = 100ms;
 // Beyond the late span, for the timers of both ends and the delivery on a loaded
 // machine: an answer or a copy that left the device within the span is in.
 constexpr std::chrono::milliseconds LateArrivalMargin = 250ms;
+
+// The earliest a datagram arriving now may have left the device. The ledger judges
+// acknowledgements, and how long answers may still come, by this time, so that a
+// command's tail also covers an answer that left within the span and came in late.
+CommandLedger::Clock::time_point EarliestDeparture()
+{
+    return CommandLedger::Clock::now() - LateArrivalMargin;
+}
 
 const QString NoInterfaceText = u"no network interface can send the broadcast (none is up with an IPv4 address)"_s;
 
@@ -205,7 +213,8 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
     listenFor(expected, &listening, &acknowledged);
     if (!broadcast(command))
         return Outcome::SocketFailure;
-    return awaitAcknowledgement(acknowledged, stopRequested);
+    m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
+    return awaitAcknowledgement(expected, acknowledged, stopRequested);
 }
 
 SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
@@ -216,8 +225,10 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
     QObject listening;
     bool acknowledged = false;
     listenFor(expected, &listening, &acknowledged);
-    if (broadcast(command))
-        return awaitAcknowledgement(acknowledged, handlers.stopRequested);
+    if (broadcast(command)) {
+        m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
+        return awaitAcknowledgement(expected, acknowledged, handlers.stopRequested);
+    }
     if (m_endpoint.sendError() != SendError::NoUsableInterface)
         return Outcome::SocketFailure;
 
@@ -245,9 +256,11 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
     retries.start(StopPollInterval);
     switch (loop.exec()) {
     case SentCode:
-        acknowledged = false; // nothing that came before the send answers it
+        // Nothing that came before the send answers it: the ledger had no such
+        // command then.
+        m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
         handlers.networkChanged(true, {});
-        return awaitAcknowledgement(acknowledged, handlers.stopRequested);
+        return awaitAcknowledgement(expected, acknowledged, handlers.stopRequested);
     case InterruptedCode:
         return Outcome::Interrupted;
     default:
@@ -257,19 +270,29 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
 
 void SetupSession::listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged)
 {
-    m_endpoint.connectReceiver(context, [acknowledged, expected](const QByteArray &datagram) {
-        if (RecognizeAcknowledgement(datagram) == expected)
-            *acknowledged = true;
+    m_endpoint.connectReceiver(context, [this, acknowledged, expected](const QByteArray &datagram) {
+        const Acknowledgement kind = RecognizeAcknowledgement(datagram);
+        if (kind == Acknowledgement::None)
+            return;
+        switch (m_ledger.take(kind, EarliestDeparture())) {
+        case CommandLedger::Verdict::InTime:
+            if (kind == expected)
+                *acknowledged = true;
+            break;
+        case CommandLedger::Verdict::Late:
+            qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late one, "
+                                "not as an acknowledgement within the second");
+            break;
+        case CommandLedger::Verdict::Repeat:
+        case CommandLedger::Verdict::Unasked:
+            break;
+        }
     });
 }
 
-SetupSession::Outcome SetupSession::awaitAcknowledgement(const bool &acknowledged,
+SetupSession::Outcome SetupSession::awaitAcknowledgement(Acknowledgement expected, const bool &acknowledged,
                                                          const std::function<bool()> &stopRequested)
 {
-    // The device's second starts once the command is on the wire, and so does the
-    // late span.
-    QElapsedTimer sent;
-    sent.start();
     // The whole second is waited out even once the acknowledgement is in. An
     // acknowledgement names no device, so a second one from a device that answers
     // twice, a late one, or a copy through a slower card, must arrive while this
@@ -280,16 +303,12 @@ SetupSession::Outcome SetupSession::awaitAcknowledgement(const bool &acknowledge
     const Outcome outcome = inTime ? Outcome::Done : interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
     if (interrupted)
         return outcome;
+    m_ledger.noteTimedOut(expected);
 
     // The result is settled; what comes in now is this command's late answer or a
     // copy of one, and is heard here rather than by the next command or run.
-    const auto remaining = LateAnswerSpan + LateArrivalMargin - std::chrono::milliseconds(sent.elapsed());
-    if (remaining > 0ms)
+    if (const auto remaining = m_ledger.holdUntilQuiet(EarliestDeparture()); remaining > 0ms)
         waitUnlessStopped(remaining, stopRequested);
-    if (!inTime && acknowledged) {
-        qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late one, "
-                            "not as an acknowledgement within the second");
-    }
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "protocol/commandledger.h"
 #include "protocol/datagramendpoint.h"
 #include "protocol/devicedatagrams.h"
 
@@ -65,10 +66,10 @@ public:
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device: the whole second is waited out, and one of
-    // that kind within it counts, however many come. Then it listens on until
-    // LateAnswerSpan from the send has passed, so that a late answer or copy is
-    // heard as this command's (it does not count) and never as the next command's
-    // or the next run's. Interrupted returns at once.
+    // that kind within it counts, however many come. Then it listens on until the
+    // ledger says no answer can still come (LateAnswerSpan from the send), so that
+    // a late answer or copy is heard as this command's (it does not count) and
+    // never as the next command's or the next run's. Interrupted returns at once.
     // stopRequested, when given, is polled a few times a second during the wait.
     // Before the first command of a run, when two cards share a network, the copy
     // window is waited out with the socket open (waitOutEarlierAnswers).
@@ -113,15 +114,20 @@ private:
     // that does not exist.
     bool broadcast(QByteArrayView datagram);
     bool broadcastDiscoveryRequest();
-    // Sets *acknowledged once an acknowledgement of the kind expected arrives, until
-    // `context` is destroyed.
+    // Hands every acknowledgement to the ledger until `context` is destroyed, and sets
+    // *acknowledged once it takes one as the `expected` command's answer in time.
     void listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged);
-    // Waits the one second from a command's send, then the rest of the late span;
-    // `acknowledged` is listenFor's flag.
-    Outcome awaitAcknowledgement(const bool &acknowledged, const std::function<bool()> &stopRequested);
+    // Waits the one second from a command's send, then until the ledger says no
+    // answer can still come; `acknowledged` is listenFor's flag.
+    Outcome awaitAcknowledgement(Acknowledgement expected, const bool &acknowledged,
+                                 const std::function<bool()> &stopRequested);
 
     // Only answers from the devices' port, and none before this run's first request.
     DatagramEndpoint m_endpoint{EndpointSettings::companion()};
+    // Whose an acknowledgement is, and how long a command's tail lasts: one command at
+    // a time, each followed by the quiet after it, so the next one (of either kind)
+    // and the next run start with no answer still to come.
+    CommandLedger m_ledger;
     bool m_earlierAnswersWaitedOut = false;
     QString m_errorString;
 };

@@ -24,7 +24,8 @@ void TestCommandLedger::followsEachCommand_data()
 {
     // Each step: milliseconds since the start, what happens, the kind (F: factory
     // defaults, I: set address) and, for a command, its bytes. Each gives one result:
-    // "hold N" (how long the command would be held), "new" or "repeat" for a send,
+    // "hold N" (how long the command would be held), "quiet N" (how long until no
+    // answer to any command can come; no kind), "new" or "repeat" for a send,
     // the verdict on an acknowledgement, "-" for a time-out.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("results");
@@ -69,6 +70,19 @@ void TestCommandLedger::followsEachCommand_data()
         << QStringList{u"new"_s, u"hold 0"_s, u"repeat"_s, u"-"_s, u"late"_s, u"repeat"_s};
     QTest::newRow("another device while waiting is held")
         << QStringList{u"0 send I a"_s, u"500 hold I b"_s} << QStringList{u"new"_s, u"hold 1500"_s};
+    // Quiet: no answer to any command, of either kind, can still come.
+    QTest::newRow("quiet at once with nothing sent") << QStringList{u"0 quiet"_s} << QStringList{u"quiet 0"_s};
+    QTest::newRow("quiet only after the span, answered or not")
+        << QStringList{u"0 send F a"_s,     u"100 ack F"_s,  u"200 quiet"_s,  u"1000 send I b"_s,
+                       u"2000 timeout I"_s, u"2100 quiet"_s, u"2999 quiet"_s, u"3000 quiet"_s}
+        << QStringList{u"new"_s, u"in time"_s,   u"quiet 1800"_s, u"new"_s,
+                       u"-"_s,   u"quiet 900"_s, u"quiet 1"_s,    u"quiet 0"_s};
+    QTest::newRow("quiet after the later of the kinds")
+        << QStringList{u"0 send I a"_s, u"500 send F b"_s, u"600 quiet"_s, u"2100 quiet"_s, u"2600 quiet"_s}
+        << QStringList{u"new"_s, u"new"_s, u"quiet 1900"_s, u"quiet 400"_s, u"quiet 0"_s};
+    QTest::newRow("a repeat while waiting moves the quiet on")
+        << QStringList{u"0 send F a"_s, u"500 send F a"_s, u"600 quiet"_s}
+        << QStringList{u"new"_s, u"repeat"_s, u"quiet 1900"_s};
     QTest::newRow("kinds do not hold each other")
         << QStringList{u"0 send F a"_s, u"10 hold I b"_s, u"10 send I b"_s, u"20 ack I"_s, u"30 ack F"_s}
         << QStringList{u"new"_s, u"hold 0"_s, u"new"_s, u"in time"_s, u"in time"_s};
@@ -87,12 +101,14 @@ void TestCommandLedger::followsEachCommand()
         const auto at = start + std::chrono::milliseconds(words.at(0).toInt());
         const QString &what = words.at(1);
         const Acknowledgement kind =
-            words.at(2) == u"F" ? Acknowledgement::FactoryDefaults : Acknowledgement::SetAddress;
+            words.value(2) == u"F" ? Acknowledgement::FactoryDefaults : Acknowledgement::SetAddress;
         const QByteArray command = words.size() > 3 ? words.at(3).toLatin1() : QByteArray();
         if (what == u"send") {
             seen << (ledger.noteSent(kind, command, at) ? u"new"_s : u"repeat"_s);
         } else if (what == u"hold") {
             seen << u"hold "_s + QString::number(ledger.holdBeforeSending(kind, command, at).count());
+        } else if (what == u"quiet") {
+            seen << u"quiet "_s + QString::number(ledger.holdUntilQuiet(at).count());
         } else if (what == u"timeout") {
             ledger.noteTimedOut(kind);
             seen << u"-"_s;
