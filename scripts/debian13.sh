@@ -90,10 +90,12 @@ build() {
         fi
         rm -f "$probe"
         echo "Making the Debian 13 root in $system"
+        local started=$SECONDS
         rm -rf "$system" "$system.new"
         mmdebstrap --variant=apt --include="$(IFS=,; echo "${packages[*]}")" trixie "$system.new" "$mirror"
         echo "$wanted" >"$system.new/.ranvo-root"
         mv "$system.new" "$system"
+        echo "Debian 13: the root made in $((SECONDS - started)) s"
     fi
     flock -s 9
 
@@ -105,17 +107,20 @@ build() {
     else
         tar -C "$root" --exclude='./build*' -cf - . | tar -C "$work/src" -xf -
     fi
+    local started=$SECONDS
     in_root "
         cd /tmp/$work_name
         cmake -S src -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DRANVO_WARNINGS_AS_ERRORS=ON
         cmake --build build -j$(nproc)
     "
+    echo "Debian 13: built in $((SECONDS - started)) s"
 }
 
 check() {
     [[ -f $work/build/CMakeCache.txt ]] || { echo "$0: nothing built in $work: run build first" >&2; exit 1; }
     exec 9>"$system.lock"
     flock -s 9
+    local started=$SECONDS
     in_root "
         cd /tmp/$work_name
         ctest --test-dir build --output-on-failure -j$(nproc) --timeout 300 -LE network
@@ -123,7 +128,7 @@ check() {
         dpkg -i build/*.deb
         dpkg -r \$(dpkg-deb -f build/*.deb Package)
     "
-    echo "Debian 13: built, tested and the package installed"
+    echo "Debian 13: tested, and the package built and installed, in $((SECONDS - started)) s"
 }
 
 case $action in

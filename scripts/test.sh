@@ -71,8 +71,12 @@ export RANVO_DEBIAN13_WORK=ranvo-test.$$
 start_debian13() {
     mkdir -p "$(dirname "$debian13_log")"
     debian13_started=$SECONDS
-    # A process group of its own, so that all of it can be stopped if the run ends early.
-    setsid nice -n 19 "$root/scripts/debian13.sh" build >"$debian13_log" 2>&1 &
+    # A session of its own, so that all of it can be stopped if the run ends early.
+    # Where the kernel groups processes by session to share the processors out, the
+    # lowest priority holds for the session's group as a whole, not only inside it.
+    # shellcheck disable=SC2016
+    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup
+                    exec nice -n 19 "$1" build' debian13 "$root/scripts/debian13.sh" >"$debian13_log" 2>&1 &
     debian13_job=$!
     echo "Debian 13 build started in the background (log: $debian13_log)"
 }
