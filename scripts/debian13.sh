@@ -53,7 +53,7 @@ fi
 # What the build, the tests without namespaces and the package need; nothing else.
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb xauth at-spi2-core dbus-daemon dbus-bin
           dpkg-dev file help2man lintian
-          appstream desktop-file-utils bash-completion)
+          appstream desktop-file-utils bash-completion python3-pytest ansible-core)
 wanted="trixie ${packages[*]}"
 
 # Runs bash commands inside the root, in private mount and network namespaces with
@@ -123,11 +123,19 @@ check() {
     local started=$SECONDS
     in_root "
         cd /tmp/$work_name
-        ctest --test-dir build --output-on-failure -j$(nproc) --timeout 300 -LE network
+        ctest --test-dir build --output-on-failure -j$(nproc) --timeout 300 -LE network --output-junit /tmp/$work_name/build/results.xml
         (cd build && cpack -G DEB >cpack.log) || { cat build/cpack.log; exit 1; }
         dpkg -i build/*.deb
         dpkg -r \$(dpkg-deb -f build/*.deb Package)
     "
+    # The root holds what every one of these tests needs: a test that skipped there
+    # lacks something the list above should have.
+    local skipped
+    skipped=$(sed -nE 's/^.*<testcase name="([^"]*)".*status="notrun".*$/\1/p' "$work/build/results.xml")
+    if [[ -n $skipped ]]; then
+        echo "$0: skipped in the Debian 13 root, which should hold all they need: ${skipped//$'\n'/ }" >&2
+        exit 1
+    fi
     echo "Debian 13: tested, and the package built and installed, in $((SECONDS - started)) s"
 }
 
