@@ -65,7 +65,7 @@ stage_fuzz() {
 # The Debian 13 build, started after bootstrap (start_debian13) in a work directory
 # of this run's own; its output goes to a log that the stage shows.
 debian13_job=''
-debian13_log=$build-debian13.log
+debian13_log=$build/debian13.log
 export RANVO_DEBIAN13_WORK=ranvo-test.$$
 
 start_debian13() {
