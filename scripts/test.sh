@@ -168,7 +168,10 @@ stage_result() {
 
 main() {
     local results=() status=0 stage started stage_status line
+    # Stopped or interrupted, the run stops the background build as well.
     trap stop_debian13 EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     for stage in "${stages[@]}"; do
         started=$SECONDS
         echo "==== $stage"
