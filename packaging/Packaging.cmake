@@ -64,6 +64,30 @@ install(FILES ${ranvo_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicol
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/RanvoDiscover.desktop.in
     ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.desktop @ONLY)
+# The AppStream data names the developer as the AppStream of the system it is built
+# for reads it: from AppStream 1.0 (Debian 13) a <developer> element, where the
+# older <developer_name> is deprecated; before it (Debian 12's 0.16) only
+# <developer_name>, the newer element being unknown. Without appstreamcli, the
+# current form.
+set(RANVO_HOMEPAGE_URL "https://ranvo.invalid/"
+    CACHE STRING "The program's home page, as its AppStream data names it")
+find_program(RANVO_APPSTREAMCLI appstreamcli)
+set(ranvo_appstream_version 1.0)
+if(RANVO_APPSTREAMCLI)
+    execute_process(COMMAND ${RANVO_APPSTREAMCLI} --version
+        OUTPUT_VARIABLE ranvo_appstream_said ERROR_QUIET RESULT_VARIABLE ranvo_appstream_status)
+    if(ranvo_appstream_status EQUAL 0 AND ranvo_appstream_said MATCHES "([0-9]+\\.[0-9]+(\\.[0-9]+)?)")
+        set(ranvo_appstream_version ${CMAKE_MATCH_1})
+    endif()
+endif()
+string(REGEX REPLACE "\\.[^.]+$" "" ranvo_developer_id ${RANVO_APP_ID})
+if(ranvo_appstream_version VERSION_LESS 1.0)
+    set(RANVO_METAINFO_DEVELOPER "<developer_name>Ranvo Networks</developer_name>")
+else()
+    set(RANVO_METAINFO_DEVELOPER "<developer id=\"${ranvo_developer_id}\">
+    <name>Ranvo Networks</name>
+  </developer>")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/RanvoDiscover.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/packaging/${RANVO_APP_ID}.metainfo.xml @ONLY)
 

@@ -13,18 +13,28 @@
 # their time they wait for devices and time-outs, so twice as many tests as
 # processors run at once.
 #
-# The run ends with a summary: each stage's result and time, and every skipped
-# test with its reason. Where CI=true, a skipped namespace test fails the run: a
-# machine that cannot make namespaces cannot show that the program works.
+# Last, the same build and the tests that need no namespace run in a clean Debian 13
+# root, and its package is built and installed there (scripts/debian13.sh). That
+# build starts in the background, at the lowest priority, as soon as bootstrap has
+# installed what it needs: it takes the processor time the other stages leave,
+# mostly while the namespace tests wait on devices and time-outs, and the stage at
+# the end waits for it, then runs its tests alone. RANVO_DEBIAN13=0 leaves it out.
 #
-# Each stage is a function named stage_NAME, run in the order of `stages`.
+# The run ends with a summary: each stage's result and time, and every skipped
+# test or stage with its reason. Where CI=true, a skipped namespace test or a
+# skipped Debian 13 stage fails the run: a machine that cannot make namespaces
+# cannot show that the program works, nor one without root or Debian's archive
+# that it still builds on Debian 13.
+#
+# Each stage is a function named stage_NAME, run in the order of `stages`. A stage
+# that returns 77 was skipped, and leaves the reason in skip_reason.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RANVO_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 
 stages=(bootstrap format tests fuzz)
-[[ ${RANVO_DEBIAN13:-0} == 1 ]] && stages+=(debian13)
+[[ ${RANVO_DEBIAN13:-1} == 0 ]] || stages+=(debian13)
 
 stage_bootstrap() {
     "$root/scripts/bootstrap.sh" test
@@ -52,11 +62,48 @@ stage_fuzz() {
     RANVO_FUZZ_BUILD_DIR=$build-fuzz "$root/scripts/fuzz.sh" --unit-tests "${RANVO_FUZZ_SECONDS:-25}"
 }
 
+# The Debian 13 build, started after bootstrap (start_debian13) in a work directory
+# of this run's own; its output goes to a log that the stage shows.
+debian13_job=''
+debian13_log=$build/debian13.log
+export RANVO_DEBIAN13_WORK=ranvo-test.$$
+
+start_debian13() {
+    mkdir -p "$(dirname "$debian13_log")"
+    debian13_started=$SECONDS
+    # A session of its own, so that all of it can be stopped if the run ends early.
+    # Where the kernel groups processes by session to share the processors out, the
+    # lowest priority holds for the session's group as a whole, not only inside it.
+    # shellcheck disable=SC2016
+    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup
+                    exec nice -n 19 "$1" build' debian13 "$root/scripts/debian13.sh" >"$debian13_log" 2>&1 &
+    debian13_job=$!
+    echo "Debian 13 build started in the background (log: $debian13_log)"
+}
+
+stop_debian13() {
+    if [[ -n $debian13_job ]] && kill -0 "$debian13_job" 2>/dev/null; then
+        kill -TERM -- "-$debian13_job" 2>/dev/null || true
+        wait "$debian13_job" 2>/dev/null || true
+    fi
+    [[ -z $debian13_job ]] || "$root/scripts/debian13.sh" clean || true
+}
+
 # The same build, the tests that need no namespace, and the package, in a clean
-# Debian 13 root. Asked for with RANVO_DEBIAN13=1 until it has been shown to pass
-# within the run's time on a fresh machine.
+# Debian 13 root.
 stage_debian13() {
-    "$root/scripts/debian13.sh"
+    [[ -n $debian13_job ]] || start_debian13
+    local status=0
+    wait "$debian13_job" || status=$?
+    debian13_job=''
+    cat "$debian13_log"
+    stage_note="its build, begun in the background, ended $((SECONDS - debian13_started)) s after it began"
+    if [[ $status -eq 0 ]]; then
+        "$root/scripts/debian13.sh" check || status=$?
+    elif [[ $status -eq 77 ]]; then
+        skip_reason=$(sed -nE 's/^.*: skipped: //p' "$debian13_log" | tail -n 1)
+    fi
+    return "$status"
 }
 
 # The names of the tests that run in network namespaces, one a line.
@@ -100,17 +147,46 @@ note_skipped() {
     fi
 }
 
+# The summary's line for a stage that ended with STATUS after SECONDS, and whether
+# the run may still pass. A skipped stage (77) gives its REASON; where CI=true it
+# fails the run. A NOTE of the stage's own follows its time.
+stage_result() {
+    local stage=$1 status=$2 seconds=$3 reason=$4 note=${5:+ ($5)}
+    if [[ $status -eq 0 ]]; then
+        echo "$stage: passed in $seconds s$note"
+    elif [[ $status -eq 77 ]]; then
+        if [[ ${CI:-} == true ]]; then
+            echo "$stage: FAILED: skipped, and CI=true: ${reason:-no reason given}"
+            return 1
+        fi
+        echo "$stage: skipped: ${reason:-no reason given}"
+    else
+        echo "$stage: FAILED after $seconds s$note"
+        return 1
+    fi
+}
+
 main() {
-    local results=() status=0 stage started
+    local results=() status=0 stage started stage_status line
+    # Stopped or interrupted, the run stops the background build as well.
+    trap stop_debian13 EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     for stage in "${stages[@]}"; do
         started=$SECONDS
         echo "==== $stage"
-        if "stage_$stage"; then
-            results+=("$stage: passed in $((SECONDS - started)) s")
+        stage_status=0
+        skip_reason='' stage_note=''
+        "stage_$stage" || stage_status=$?
+        if line=$(stage_result "$stage" "$stage_status" "$((SECONDS - started))" "$skip_reason" "$stage_note"); then
+            results+=("$line")
         else
             status=1
-            results+=("$stage: FAILED after $((SECONDS - started)) s")
+            results+=("$line")
             break
+        fi
+        if [[ $stage == bootstrap && " ${stages[*]} " == *" debian13 "* ]]; then
+            start_debian13
         fi
     done
 

@@ -62,6 +62,13 @@ def run_module(collections_root, tmp_path, capsys, monkeypatch):
     """run_module(NAME, ARGS, check_mode=False) -> the module's JSON result."""
     from ansible.module_utils import basic
 
+    try:
+        # From ansible-core 2.19 the arguments travel with a serialization profile,
+        # which this sets as Ansible does.
+        from ansible.module_utils.testing import patch_module_args
+    except ImportError:
+        patch_module_args = None
+
     def run(name, args, check_mode=False):
         module = importlib.import_module("ansible_collections.ranvo.setup.plugins.modules." + name)
         args = dict(args)
@@ -69,10 +76,14 @@ def run_module(collections_root, tmp_path, capsys, monkeypatch):
         args["_ansible_check_mode"] = check_mode
         args["_ansible_remote_tmp"] = str(tmp_path / "remote-tmp")
         args["_ansible_keep_remote_files"] = False
-        monkeypatch.setattr(basic, "_ANSIBLE_ARGS", json.dumps({"ANSIBLE_MODULE_ARGS": args}).encode())
         capsys.readouterr()
-        with pytest.raises(SystemExit):
-            module.main()
+        if patch_module_args is None:
+            monkeypatch.setattr(basic, "_ANSIBLE_ARGS", json.dumps({"ANSIBLE_MODULE_ARGS": args}).encode())
+            with pytest.raises(SystemExit):
+                module.main()
+        else:
+            with patch_module_args(args), pytest.raises(SystemExit):
+                module.main()
         return json.loads(capsys.readouterr().out)
 
     return run

@@ -151,6 +151,12 @@ void TestDeviceText::init()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     m_listed = 0;
+    // This computer on 192.0.2.0/24, whatever the machine this runs on, so that the
+    // devices list() gives are unmarked there as here: on a machine outside that
+    // network every cell would also carry the note that it cannot be reached.
+    auto *model = qobject_cast<DeviceGridModel *>(grid()->model());
+    QVERIFY(model);
+    model->setLocalNetworks(LocalNetworks({{0xC0000201u, 0xFFFFFF00u, false}}));
 }
 
 void TestDeviceText::cleanup()

@@ -90,5 +90,36 @@ for case in "false|0" "true|1" "|0"; do
         fail "test.sh's skipped tests with CI=$ci:"$'\n'"$output"$'\n'"expected status $expected_status and"$'\n'"$expected_skips"
 done
 
+# ---- test.sh: the Debian 13 stage where it cannot run --------------------------------
+# An `id` early on PATH plays root or a user; the archive is a closed port on
+# loopback, and the root a scratch directory, so nothing is made or fetched.
+mkdir -p "$scratch/uid0" "$scratch/uid1000"
+for uid in 0 1000; do
+    # shellcheck disable=SC2016
+    printf '#!/bin/sh\n[ "$1" = -u ] && echo %s && exit 0\nexec /usr/bin/id "$@"\n' "$uid" >"$scratch/uid$uid/id"
+    chmod +x "$scratch/uid$uid/id"
+done
+user_reason="making and entering the Debian 13 root needs root"
+archive_reason="Debian's archive (http://127.0.0.1:9/debian) cannot be reached to make the Debian 13 root"
+# uid | CI | expected exit status of the stage's summary line | expected line
+debian13_cases=(
+    "1000||0|debian13: skipped: $user_reason"
+    "1000|true|1|debian13: FAILED: skipped, and CI=true: $user_reason"
+    "0||0|debian13: skipped: $archive_reason"
+    "0|true|1|debian13: FAILED: skipped, and CI=true: $archive_reason"
+)
+for case in "${debian13_cases[@]}"; do
+    IFS='|' read -r uid ci expected_status expected_line <<<"$case"
+    # shellcheck disable=SC2016
+    output=$(PATH="$scratch/uid$uid:$PATH" CI=$ci RANVO_BUILD_DIR="$scratch/build" \
+        RANVO_DEBIAN13_ROOT="$scratch/debian13/root" RANVO_DEBIAN_MIRROR=http://127.0.0.1:9/debian \
+        bash -c 'source "$1/scripts/test.sh"; set +e
+                 skip_reason="" stage_note=""; stage_debian13 >/dev/null 2>&1; stage_status=$?
+                 stage_result debian13 "$stage_status" 0 "$skip_reason"; echo "status $?"' _ "$source_dir" 2>&1)
+    [[ $output == "$expected_line"$'\n'"status $expected_status" ]] ||
+        fail "test.sh's Debian 13 stage as uid $uid with CI=$ci:"$'\n'"$output"$'\n'"expected"$'\n'"$expected_line"$'\n'"status $expected_status"
+    [[ ! -e $scratch/debian13/root ]] || fail "the Debian 13 stage as uid $uid made a root where it could not run"
+done
+
 [[ $failures -eq 0 ]] || exit 1
-echo "run.sh's display check and test.sh's skipped tests: as expected"
+echo "run.sh's display check and test.sh's skipped tests and stages: as expected"
