@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds and tests the project in a clean Debian 13 (trixie, Qt 6.8) root, so that
 # the second supported release is checked on every run: a debug build with warnings
-# as errors, every test that needs no network namespace, then the package built by
-# CPack and installed there with dpkg.
+# as errors, every test that needs no network namespace and the windows as the client
+# of a Wayland compositor (tst_wayland, on this release's Qt), then the package built
+# by CPack and installed there with dpkg.
 #
 # The root is made once with mmdebstrap from Debian's archive and kept outside the
 # source tree (RANVO_DEBIAN13_ROOT, default /var/cache/ranvo-debian13/root); it is
@@ -12,6 +13,9 @@
 # git tracks are copied into a work directory inside the root. Everything inside
 # the root runs in private mount and network namespaces: the mounts go with them
 # however this ends, and nothing run there reaches a network but its own loopback.
+# tst_wayland makes its test network there (scripts/netns/run-in-netns.sh): a veth
+# pair between two namespaces of its own, made from inside that private one, whose
+# names live in a /run/netns of this run alone.
 #
 # Needs root (mmdebstrap, chroot, namespaces) and, to make the root, Debian's
 # archive: without either it says why on a line starting "skipped:" and exits
@@ -50,8 +54,10 @@ if [[ $action == clean ]]; then
 fi
 [[ $(id -u) -eq 0 ]] || skip "making and entering the Debian 13 root needs root"
 
-# What the build, the tests without namespaces and the package need; nothing else.
+# What the build, the tests without namespaces, tst_wayland (a compositor, Qt's
+# Wayland platform, ip for its namespaces) and the package need; nothing else.
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb xauth at-spi2-core dbus-daemon dbus-bin
+          weston qt6-wayland iproute2
           dpkg-dev file help2man lintian
           appstream desktop-file-utils bash-completion python3-pytest ansible-core)
 wanted="trixie ${packages[*]}"
@@ -66,6 +72,8 @@ in_root() {
         mount -t proc proc "$system/proc"
         mount --rbind /dev "$system/dev"
         mount -t tmpfs tmpfs "$system/dev/shm"
+        mkdir -p "$system/run/netns"
+        mount -t tmpfs tmpfs "$system/run/netns"
         chroot "$system" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
             bash -euo pipefail -c "$commands"
     ' in_root "$system" "$1"
@@ -124,6 +132,7 @@ check() {
     in_root "
         cd /tmp/$work_name
         ctest --test-dir build --output-on-failure -j$(nproc) --timeout 300 -LE network --output-junit /tmp/$work_name/build/results.xml
+        ctest --test-dir build --output-on-failure --timeout 300 -R '^tst_wayland\$' --no-tests=error --output-junit /tmp/$work_name/build/wayland.xml
         (cd build && cpack -G DEB >cpack.log) || { cat build/cpack.log; exit 1; }
         dpkg -i build/*.deb
         dpkg -r \$(dpkg-deb -f build/*.deb Package)
@@ -131,7 +140,8 @@ check() {
     # The root holds what every one of these tests needs: a test that skipped there
     # lacks something the list above should have.
     local skipped
-    skipped=$(sed -nE 's/^.*<testcase name="([^"]*)".*status="notrun".*$/\1/p' "$work/build/results.xml")
+    skipped=$(sed -nE 's/^.*<testcase name="([^"]*)".*status="notrun".*$/\1/p' "$work/build/results.xml" \
+        "$work/build/wayland.xml")
     if [[ -n $skipped ]]; then
         echo "$0: skipped in the Debian 13 root, which should hold all they need: ${skipped//$'\n'/ }" >&2
         exit 1

@@ -13,8 +13,9 @@
 # their time they wait for devices and time-outs, so twice as many tests as
 # processors run at once.
 #
-# Last, the same build and the tests that need no namespace run in a clean Debian 13
-# root, and its package is built and installed there (scripts/debian13.sh). That
+# Last, the same build, the tests that need no namespace and the Wayland test run in
+# a clean Debian 13 root, and its package is built and installed there
+# (scripts/debian13.sh). That
 # build starts in the background, at the lowest priority, as soon as bootstrap has
 # installed what it needs: it takes the processor time the other stages leave,
 # mostly while the namespace tests wait on devices and time-outs, and the stage at
