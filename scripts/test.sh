@@ -15,11 +15,11 @@
 #
 # Last, the same build, the tests that need no namespace and the Wayland test run in
 # a clean Debian 13 root, and its package is built and installed there
-# (scripts/debian13.sh). That
-# build starts in the background, at the lowest priority, as soon as bootstrap has
-# installed what it needs: it takes the processor time the other stages leave,
-# mostly while the namespace tests wait on devices and time-outs, and the stage at
-# the end waits for it, then runs its tests alone. RANVO_DEBIAN13=0 leaves it out.
+# (scripts/debian13.sh). That build starts in the background, at the lowest
+# priority, as soon as bootstrap has installed what it needs: it takes the processor
+# time the other stages leave, mostly while the namespace tests wait on devices and
+# time-outs, and the stage at the end waits for it, then runs its tests alone.
+# RANVO_DEBIAN13=0 leaves it out.
 #
 # The run ends with a summary: each stage's result and time, and every skipped
 # test or stage with its reason. Where CI=true, a skipped namespace test or a
