@@ -5,6 +5,7 @@
 
 #include "dialogs/plaintext.h"
 #include "protocol/addressmarks.h"
+#include "protocol/printabletext.h"
 
 #include <QSet>
 #include <QStringList>
@@ -83,7 +84,7 @@ QVariant DeviceGridModel::data(const QModelIndex &index, int role) const
     const auto column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return text(row, column);
+        return PrintableText(text(row, column));
     case Qt::AccessibleTextRole:
         return accessibleText(row, column);
     case Qt::ToolTipRole: {
@@ -413,7 +414,7 @@ QStringList DeviceGridModel::addressNotes(int row) const
             notes << SharedAddressNote(int(named.size()));
         } else {
             for (const int other : std::as_const(named)) {
-                const QString name = text(other, NameColumn);
+                const QString name = PrintableText(text(other, NameColumn));
                 const QString macText = text(other, MacColumn);
                 notes << SharedAddressNote(name.isEmpty() ? macText : u"%1 (%2)"_s.arg(name, macText));
             }
@@ -506,7 +507,7 @@ QString DeviceGridModel::toolTip(int row, Column column) const
     // Every tooltip is made here, of rich text that cannot hold markup: the cell's
     // text, then what its marks mean, each line in one piece but the long
     // explanation of an address out of reach, which may wrap.
-    QString toolTip = RichTextFromPlain(text(row, column));
+    QString toolTip = RichTextFromPlain(PrintableText(text(row, column)));
     if (column != LocationColumn)
         return toolTip;
     QStringList notes = addressNotes(row);
@@ -522,7 +523,7 @@ QString DeviceGridModel::accessibleText(int row, Column column) const
     // A device that sent no name would be read as nothing at all, or as a comma.
     if (column == NameColumn && cell.isEmpty() && !text(row, MacColumn).isEmpty())
         return tr("no name");
-    return cell;
+    return PrintableText(cell);
 }
 
 QString DeviceGridModel::accessibleDescription(int row, Column column) const

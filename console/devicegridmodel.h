@@ -25,7 +25,10 @@
 // second: a burst of thousands of answers costs one layout per batch, not one per
 // row. The grid's own accessors (rows(), text()) always see every row at once.
 //
-// Every text a view gets from here is the grid's text as written. Tooltips are
+// text() is the grid's text as written, the record commands read back. What a view
+// gets (cell texts, tooltips, accessible texts, the words of the marks) is that
+// text made printable (protocol/printabletext.h): a control character a device put
+// in its name is shown as \xHH, one that cannot be seen as \uHHHH. Tooltips are
 // handed out as rich text that shows exactly those characters, since a tooltip
 // would otherwise take a device name that looks like HTML for HTML.
 //

@@ -11,6 +11,7 @@
 #include "protocol/datagramtrace.h"
 #include "protocol/devicerow.h"
 #include "protocol/ipv4.h"
+#include "protocol/printabletext.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -314,15 +315,37 @@ void TForm1::Button1Click()
     send(QByteArray(DiscoveryRequest.data(), qsizetype(DiscoveryRequest.size())));
 }
 
+// A command names its device by MAC alone, and the row's MAC is whatever a host on
+// the segment announced. One that names no single device (an empty row's all-zero
+// MAC, the broadcast MAC, a group MAC) is not sent: every device that listens for it
+// would take the command, or none would and the time-out box would blame the
+// power-up window. The rule is the companion's (DeviceMacRefusal).
+bool TForm1::namesOneDevice(const QString &macText)
+{
+    const MacRefusal refusal = DeviceMacRefusal(MacFromText(macText));
+    if (refusal == MacRefusal::None)
+        return true;
+    if (macText.isEmpty())
+        ShowError(this, tr("No device is listed in the selected row."));
+    else
+        ShowError(this, tr("Nothing was sent: the MAC address %1 names no single device; %2.")
+                            .arg(PrintableText(macText), MacRefusalReason(refusal)));
+    return false;
+}
+
 void TForm1::Button2Click()
 {
     const int row = selectedRow();
     const QString mac = cellText(row, DeviceGridModel::MacColumn);
+    if (!namesOneDevice(mac))
+        return;
     sendCommand({Acknowledgement::FactoryDefaults, BuildFactoryDefaultsCommand(MacFromText(mac)), row, mac});
 }
 
 void TForm1::Button3Click()
 {
+    if (!namesOneDevice(cellText(selectedRow(), DeviceGridModel::MacColumn)))
+        return;
     ipForm.setDevice(cellText(selectedRow(), DeviceGridModel::NameColumn),
                      cellText(selectedRow(), DeviceGridModel::MacColumn));
     if (ipForm.exec() != QDialog::Accepted)

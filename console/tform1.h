@@ -110,6 +110,9 @@ private:
         std::optional<Command> sent;
     };
     CommandQueue &queueOf(Ranvo::Acknowledgement kind);
+    // Whether a command may go to the device with this MAC text; if not, says why in
+    // an error box.
+    bool namesOneDevice(const QString &macText);
     void sendCommand(const Command &command);
     void sendHeldCommands(Ranvo::Acknowledgement kind);
     void sendNow(const Command &command);

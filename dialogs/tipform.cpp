@@ -6,6 +6,7 @@
 
 #include "messageboxes.h"
 #include "protocol/ipv4.h"
+#include "protocol/printabletext.h"
 #include "windowplacement.h"
 
 #include <QKeyEvent>
@@ -29,8 +30,10 @@ TipForm::~TipForm() = default;
 
 void TipForm::setDevice(const QString &name, const QString &mac)
 {
-    ui->locLab->setText(name);
-    ui->macLab->setText(mac);
+    // Both come from the device's row; a line break or an ESC in its name must not
+    // cut the label or hide what was sent.
+    ui->locLab->setText(Ranvo::PrintableText(name));
+    ui->macLab->setText(Ranvo::PrintableText(mac));
     fitLabelsToText();
 }
 

@@ -64,8 +64,8 @@ HelpBlock DeviceTextNote()
 HelpBlock UsableAddressNote()
 {
     return Paragraph(u"Addresses no device can use are refused before anything is sent (exit code 2): "
-                     u"0.0.0.0/8, 127.0.0.0/8, 224.0.0.0/4, 240.0.0.0/4, and the network and broadcast address "
-                     u"of each of this computer's networks."_s);
+                     u"0.0.0.0/8, 127.0.0.0/8, 224.0.0.0/4, 240.0.0.0/4, the network and broadcast address "
+                     u"of each of this computer's networks, and this computer's own addresses."_s);
 }
 
 HelpBlock OutageNote()

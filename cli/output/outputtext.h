@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "protocol/printabletext.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -24,15 +26,11 @@ enum class ListingFormat { Table, Csv, Json };
 // other text.
 std::optional<ListingFormat> ParseListingFormat(QStringView text);
 
-// For table and CSV output and every message: every C0 control (U+0000 to U+001F),
-// DEL (U+007F) and C1 control (U+0080 to U+009F) becomes \xHH with two lower-case
-// hex digits, e.g. ESC is \x1b. Characters that cannot be seen become \uHHHH (or
-// \UHHHHHHHH beyond U+FFFF): format characters such as the zero-width space
-// U+200B, the byte order mark U+FEFF and the direction marks, the line and
-// paragraph separators U+2028 and U+2029, and every blank but the plain space, such
-// as the no-break space U+00A0. A text pasted from a web page then shows what keeps
-// it from being read. Every other character is kept, a lone surrogate escaped too.
-QString PrintableText(QStringView text);
+// For table and CSV output and every message: the device's texts, and anything
+// else handed to us, made printable by the one rule the window keeps too
+// (protocol/printabletext.h): controls as \xHH, characters that cannot be seen as
+// \uHHHH.
+using Ranvo::PrintableText;
 
 // For UTF-8 JSON text as QJsonDocument writes it: C0 controls are escaped there
 // already; DEL and the C1 controls, which it writes raw, become \u007f and \u0080 to

@@ -135,8 +135,11 @@ void TestHelpText::commandText_data()
                        u"power-cycle them"_s,
                        u"SIGHUP (129"_s,
                        u"FILE:LINE:"_s};
-    QTest::newRow("set-address: the power cycle")
-        << u"set-address"_s << QStringList{u"Usage: ranvo-setup set-address MAC ADDRESS\n"_s, u"power cycle"_s};
+    // Every address set-address refuses is named, this computer's own among them.
+    QTest::newRow("set-address: the power cycle, refused addresses")
+        << u"set-address"_s
+        << QStringList{u"Usage: ranvo-setup set-address MAC ADDRESS\n"_s, u"power cycle"_s, u"224.0.0.0/4"_s,
+                       u"own addresses"_s};
     QTest::newRow("factory-defaults") << u"factory-defaults"_s << QStringList{u"power cycle"_s};
 }
 

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void toolTipLoadsNothingANameNames();
     void cellAndAccessibleTextsAreLiteral_data();
     void cellAndAccessibleTextsAreLiteral();
+    void dialogShowsNameAsWritten_data();
     void dialogShowsNameAsWritten();
     void markedAddressShowsBesideItsIcon();
     void longestTextsShowWhole_data();
@@ -174,36 +175,46 @@ QModelIndex TestDeviceText::list(const QString &name, const Ipv4Octets &address,
     return grid()->model()->index(m_listed - 1, DeviceGridModel::NameColumn);
 }
 
+// A name as the device sent it, and as the cell and its tooltip show it: markup as
+// its characters, a control character or one that cannot be seen escaped (\xHH,
+// \uHHHH), as the companion prints it. A raw ESC or line break would be a box or a
+// cut in the cell, and would hide what the device sent.
 void TestDeviceText::toolTipShowsNameAsWritten_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s;
-    QTest::newRow("line break tag") << u"a<br>b"_s;
-    QTest::newRow("entity") << u"&amp;"_s;
+    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s << u"<b>Bold</b> plain"_s;
+    QTest::newRow("line break tag") << u"a<br>b"_s << u"a<br>b"_s;
+    QTest::newRow("entity") << u"&amp;"_s << u"&amp;"_s;
     // A tooltip that is not told otherwise takes &lt; alone for a sign of rich text.
-    QTest::newRow("escaped tag") << u"&lt;b&gt;x&lt;/b&gt;"_s;
-    QTest::newRow("link") << u"<a href=file:/>x</a>"_s;
-    QTest::newRow("table cut at 21") << u"<table><tr><td>x</td>"_s;
-    QTest::newRow("spaces kept") << u"  two  spaces  "_s;
-    QTest::newRow("line break byte") << u"first\nsecond"_s;
-    QTest::newRow("Latin-1") << u"Caf\u00e9 \u00bbR\u00e9seau\u00ab"_s;
-    QTest::newRow("longest plain name") << u"Warehouse North Dock2"_s;
+    QTest::newRow("escaped tag") << u"&lt;b&gt;x&lt;/b&gt;"_s << u"&lt;b&gt;x&lt;/b&gt;"_s;
+    QTest::newRow("link") << u"<a href=file:/>x</a>"_s << u"<a href=file:/>x</a>"_s;
+    QTest::newRow("table cut at 21") << u"<table><tr><td>x</td>"_s << u"<table><tr><td>x</td>"_s;
+    QTest::newRow("spaces kept") << u"  two  spaces  "_s << u"  two  spaces  "_s;
+    QTest::newRow("Latin-1") << u"Caf\u00e9 \u00bbR\u00e9seau\u00ab"_s << u"Caf\u00e9 \u00bbR\u00e9seau\u00ab"_s;
+    QTest::newRow("longest plain name") << u"Warehouse North Dock2"_s << u"Warehouse North Dock2"_s;
+    QTest::newRow("line break byte") << u"first\nsecond"_s << u"first\\x0asecond"_s;
+    QTest::newRow("carriage return and tab") << u"a\r\nb\tc"_s << u"a\\x0d\\x0ab\\x09c"_s;
+    QTest::newRow("ESC sequence") << u"Lab\x1b[31mRED"_s << u"Lab\\x1b[31mRED"_s;
+    QTest::newRow("C1 CSI and DEL") << u"a\u009b2Jb\x7f"_s << u"a\\x9b2Jb\\x7f"_s;
+    QTest::newRow("no-break space, soft hyphen") << u"a\u00a0b\u00adc"_s << u"a\\u00a0b\\u00adc"_s;
 }
 
 void TestDeviceText::toolTipShowsNameAsWritten()
 {
     QFETCH(QString, name);
+    QFETCH(QString, shown);
 
     const QModelIndex cell = list(name);
     QVERIFY(cell.isValid());
-    QCOMPARE(cell.data().toString(), name);
+    QCOMPARE(cell.data().toString(), shown);
     const CellToolTip tip = hover(cell);
     QVERIFY(tip.shown);
-    QCOMPARE(tip.rendered, name);
+    QCOMPARE(tip.rendered, shown);
     QVERIFY(!tip.hasImage);
-    // In one piece, as the cell shows it: broken only where the name has a break.
-    QCOMPARE(tip.lines, int(name.count(u'\n')) + 1);
+    // In one piece, as the cell shows it.
+    QCOMPARE(tip.lines, 1);
 }
 
 void TestDeviceText::toolTipLoadsNothingANameNames()
@@ -242,18 +253,22 @@ void TestDeviceText::toolTipLoadsNothingANameNames()
 
 void TestDeviceText::cellAndAccessibleTextsAreLiteral_data()
 {
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s;
-    QTest::newRow("image") << u"<img src=/dev/zero>"_s;
-    QTest::newRow("entity") << u"&amp; &lt;"_s;
+    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s << u"<b>Bold</b> plain"_s;
+    QTest::newRow("image") << u"<img src=/dev/zero>"_s << u"<img src=/dev/zero>"_s;
+    QTest::newRow("entity") << u"&amp; &lt;"_s << u"&amp; &lt;"_s;
+    QTest::newRow("ESC and line break") << u"Lab\x1b[2J\r\nX"_s << u"Lab\\x1b[2J\\x0d\\x0aX"_s;
+    QTest::newRow("C1 control") << u"a\u0085b"_s << u"a\\x85b"_s;
 }
 
 void TestDeviceText::cellAndAccessibleTextsAreLiteral()
 {
+    QFETCH(QString, sent);
     QFETCH(QString, name);
 
-    const QModelIndex cell = list(name);
+    const QModelIndex cell = list(sent);
     QVERIFY(cell.isValid());
 
     // What the cell paints: the name's words, every character of the markup.
@@ -272,10 +287,21 @@ void TestDeviceText::cellAndAccessibleTextsAreLiteral()
     QCOMPARE(table->tableInterface()->rowDescription(cell.row()), u"%1, 192.0.2.30:80, 02:52:00:00:00:01"_s.arg(name));
 }
 
+void TestDeviceText::dialogShowsNameAsWritten_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("bold tags") << u"<b>Bold</b> plain"_s << u"<b>Bold</b> plain"_s;
+    QTest::newRow("line break and tab") << u"Line\r\nBreak\tTab"_s << u"Line\\x0d\\x0aBreak\\x09Tab"_s;
+    QTest::newRow("ESC and C1") << u"\x1b[31m\u009b2J"_s << u"\\x1b[31m\\x9b2J"_s;
+}
+
 void TestDeviceText::dialogShowsNameAsWritten()
 {
-    const QString name = u"<b>Bold</b> plain"_s;
-    QVERIFY(list(name).isValid());
+    QFETCH(QString, sent);
+    QFETCH(QString, name);
+    QVERIFY(list(sent).isValid());
     m_form->selectRow(1);
 
     QString shown;
@@ -316,6 +342,28 @@ void TestDeviceText::markedAddressShowsBesideItsIcon()
              (QStringList{u"10.1.1.1:80"_s, u"Address also used by <i>TwinB</i> (02:52:00:00:00:02)"_s}));
     QVERIFY(!tip.hasImage);
     QVERIFY(HideToolTip());
+
+    // A name with a control character in it is named printable there too, and in
+    // the line under the list that says the selected row's mark.
+    const QModelIndex twinC = list(u"Twin\x1b[2J\nC"_s, {10, 1, 1, 2}).siblingAtColumn(DeviceGridModel::LocationColumn);
+    QVERIFY(list(u"TwinD"_s, {10, 1, 1, 2}).isValid());
+    const QModelIndex twinD = twinC.sibling(twinC.row() + 1, DeviceGridModel::LocationColumn);
+    tip = hover(twinD);
+    QVERIFY(tip.shown);
+    QCOMPARE(tip.rendered.section(u'\n', 1, 1), u"Address also used by Twin\\x1b[2J\\x0aC (02:52:00:00:00:03)"_s);
+    QVERIFY(HideToolTip());
+    m_form->selectRow(m_form->gridRow(twinD.row()));
+    const QStringList notices = [&] {
+        QStringList texts;
+        // The strip may cut its line; its accessible name has the whole of it.
+        for (const QLabel *label : m_form->findChildren<QLabel *>())
+            texts << label->text() << label->accessibleName();
+        return texts;
+    }();
+    QVERIFY2(std::any_of(notices.begin(), notices.end(),
+                         [](const QString &text) { return text.contains(u"Twin\\x1b[2J\\x0aC"_s); }),
+             qPrintable(notices.join(u" | "_s)));
+    QVERIFY(std::none_of(notices.begin(), notices.end(), [](const QString &text) { return text.contains(u'\x1b'); }));
 
     // An address too long for the cell beside its icon is shown whole on the
     // tooltip's first line.

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void routesByLengthOnly();
     void acknowledgementAnswersItsCommand_data();
     void acknowledgementAnswersItsCommand();
+    void commandNeedsOneDevice_data();
+    void commandNeedsOneDevice();
     void aboutBoxShortcut_data();
     void aboutBoxShortcut();
     void launchBrowser();
@@ -667,6 +669,68 @@ void TestForm1::acknowledgementAnswersItsCommand()
     QCOMPARE(powerCycleLabel()->isVisible(), marked);
     if (marked)
         QCOMPARE(powerCycleLabel()->text(), u"* This Ranvo needs to be power cycled"_s);
+}
+
+void TestForm1::commandNeedsOneDevice_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("mac");  // the listed device's; empty: the row is empty
+    QTest::addColumn<QString>("refusal"); // the error box; empty: the command goes out
+
+    const QString broadcast = u"Nothing was sent: the MAC address FF:FF:FF:FF:FF:FF names no single device; "
+                              u"it is the broadcast MAC, which every device takes."_s;
+    const QString group = u"Nothing was sent: the MAC address 01:00:5E:00:00:01 names no single device; its "
+                          u"group bit is set (the lowest bit of the first byte), so it names a group of devices."_s;
+    const QString zero =
+        u"Nothing was sent: the MAC address 00:00:00:00:00:00 names no single device; no device has the all-zero MAC."_s;
+    const QString empty = u"No device is listed in the selected row."_s;
+    for (const char *button : {"Button2", "Button3"}) {
+        const QString name = QString::fromLatin1(button);
+        QTest::addRow("%s, one device", button) << name << QByteArray::fromHex("025200000009") << QString();
+        QTest::addRow("%s, broadcast MAC", button) << name << QByteArray::fromHex("ffffffffffff") << broadcast;
+        QTest::addRow("%s, group MAC", button) << name << QByteArray::fromHex("01005e000001") << group;
+        QTest::addRow("%s, all-zero MAC", button) << name << QByteArray::fromHex("000000000000") << zero;
+        QTest::addRow("%s, empty row", button) << name << QByteArray() << empty;
+    }
+}
+
+// A host on the segment may announce any MAC. A command to one that names no single
+// device would be taken by every device listening for it, so none is sent.
+void TestForm1::commandNeedsOneDevice()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, mac);
+    QFETCH(QString, refusal);
+
+    addDevices(1);
+    if (!mac.isEmpty()) {
+        QByteArray datagram = announcement(9, "Odd");
+        datagram.replace(28, 6, mac);
+        m_form->UDPUDPRead(datagram);
+    }
+    m_form->selectRow(2);
+    QStringList modals;
+    ModalBoxCatcher catcher([&](QWidget *modal) {
+        modals << modal->objectName();
+        answerModal(catcher, modal);
+    });
+    QTest::mouseClick(this->button(button.toLatin1().constData()), Qt::LeftButton);
+
+    if (refusal.isEmpty()) {
+        const MacAddress target = macOf(9);
+        const QByteArray command =
+            button == u"Button2" ? BuildFactoryDefaultsCommand(target) : BuildSetAddressCommand(target, NewAddress);
+        QTRY_COMPARE_WITH_TIMEOUT(commandsSent(), QList<QByteArray>{command}, 10000);
+        return;
+    }
+    QTRY_COMPARE(catcher.count(), 1);
+    QCOMPARE(catcher.boxes().first().title, u"Error"_s);
+    QCOMPARE(catcher.boxes().first().text, refusal);
+    // No dialog was asked for an address no device would take.
+    QVERIFY(!modals.contains(u"ipForm"_s));
+    QVERIFY(commandsSent().isEmpty());
+    QVERIFY(!m_form->findChild<QTimer *>(u"factTimer"_s)->isActive());
+    QVERIFY(!m_form->findChild<QTimer *>(u"ipTimer"_s)->isActive());
 }
 
 void TestForm1::aboutBoxShortcut_data()

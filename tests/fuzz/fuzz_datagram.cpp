@@ -17,6 +17,7 @@
 #include "protocol/devicedatagrams.h"
 #include "protocol/devicerow.h"
 #include "protocol/localnetworks.h"
+#include "protocol/printabletext.h"
 
 #include "fuzzcheck.h"
 
@@ -25,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -93,7 +95,11 @@ void checkRowRoles(const DeviceGridModel &grid, int row, const DeviceAnnouncemen
     for (const auto column :
          {DeviceGridModel::NameColumn, DeviceGridModel::LocationColumn, DeviceGridModel::MacColumn}) {
         const QModelIndex index = grid.index(row, column);
-        const QString text = grid.text(row, column);
+        // A person is shown the text made printable: no control character of the
+        // device's reaches a cell, a tooltip or an assistive tool.
+        const QString text = PrintableText(grid.text(row, column));
+        check(std::none_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }));
         check(index.data(Qt::DisplayRole).toString() == text);
         // A device that sent no name is read as "no name", never as nothing.
         const bool unnamed = column == DeviceGridModel::NameColumn && text.isEmpty();

@@ -156,9 +156,11 @@ void TestCommands::command_data()
         QTest::addRow("%s, second click while waiting", c.name)
             << QString::fromLatin1(c.button) << 2 << 2 << QList<QByteArray>{wire("020000010203"), wire("020000010203")}
             << QStringList{failure} << false;
+        // No device has the all-zero MAC: nothing goes out, and the box says why
+        // rather than blaming the device's power-up window.
         QTest::addRow("%s, empty row", c.name)
-            << QString::fromLatin1(c.button) << 7 << 1 << QList<QByteArray>{wire("000000000000")}
-            << QStringList{failure} << false;
+            << QString::fromLatin1(c.button) << 7 << 1 << QList<QByteArray>{}
+            << QStringList{u"Error: No device is listed in the selected row."_s} << false;
     }
 }
 
@@ -198,7 +200,7 @@ void TestCommands::command()
     });
 
     QTest::mouseClick(commandButton, Qt::LeftButton);
-    QVERIFY(waiting->isActive());
+    QCOMPARE(waiting->isActive(), !wire.isEmpty());
     if (clicks == 2) {
         QTest::qWait(500);
         const int remaining = waiting->remainingTime();
@@ -222,7 +224,7 @@ void TestCommands::command()
     QCOMPARE(shown, boxes);
     QCOMPARE(waitingWhenShown, QList<bool>(boxes.size(), false));
     QCOMPARE(commandsOnTheWire(), wire);
-    QCOMPARE(dialogs, factoryDefaults ? 0 : clicks);
+    QCOMPARE(dialogs, factoryDefaults || wire.isEmpty() ? 0 : clicks);
     QVERIFY(!waiting->isActive());
     QVERIFY(!other->isActive());
 
