@@ -5,8 +5,10 @@
 // first settings from a shell, speaking the same datagrams as the window.
 
 #include "cli/commands/commandtable.h"
+#include "cli/commands/setupcommands.h"
 #include "cli/help/helptext.h"
 #include "cli/input/nearestname.h"
+#include "cli/output/consoleoutput.h"
 #include "cli/output/outputtext.h"
 
 #include <QCommandLineParser>
@@ -78,14 +80,9 @@ void traceDatagrams(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, true);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command line's command, run; its exit code.
+int runCommandLine()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"ranvo-setup"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(RANVO_SETUP_VERSION));
-
     // Our own help and version: Qt's take -v for the version, where administrators'
     // tools have it for verbose, and add their --help-all.
     QCommandLineParser parser;
@@ -141,4 +138,20 @@ int main(int argc, char *argv[])
                           command->name);
     call.format = *format;
     return command->run(call);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    GuardStandardStreams();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"ranvo-setup"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(RANVO_SETUP_VERSION));
+
+    const int exitCode = runCommandLine();
+    CloseOutput();
+    // Done, but with output lost: a script must not take a cut listing for the
+    // whole one. A command that failed anyway keeps the code that says how.
+    return exitCode == SuccessExit && OutputFailed() ? OutputErrorExit : exitCode;
 }

@@ -33,12 +33,18 @@ bool looksLikeFormula(QStringView text)
     return text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@');
 }
 
+// A cell is copied as the list shows it, so that what is pasted is what was seen,
+// and a device's ESC sequence reaches no terminal it is pasted into. Shown that
+// way, no cell holds a tab or a line break; a quote still gets the cell quoted, as
+// a spreadsheet takes a leading one for the start of a quoted field and drops it.
 QString tabSeparatedLine(const std::array<QStringView, DeviceGridModel::ColumnCount> &texts)
 {
     QStringList fields;
     for (const QStringView text : texts) {
-        QString field = looksLikeFormula(text) ? u'\'' + text.toString() : text.toString();
-        if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r') || text.contains(u'"'))
+        QString field = PrintableText(text);
+        if (looksLikeFormula(field))
+            field.prepend(u'\'');
+        if (field.contains(u'"'))
             fields << u'"' + field.replace(u"\""_s, u"\"\""_s) + u'"';
         else
             fields << field;

@@ -78,11 +78,11 @@ public:
     void clearRow(int row);
 
     // Rows first to last (inclusive) as tab-separated lines, the way spreadsheets
-    // paste them: a text holding a tab, a line break or a quote is put in quotes,
-    // with its quotes doubled; a text that begins with =, +, - or @ gets an
-    // apostrophe in front, so that a spreadsheet does not run it as a formula. The
-    // header line comes first when asked for. Marks are not part of a row's texts
-    // and are not copied.
+    // paste them, each cell as the list shows it (PrintableText): a text that then
+    // begins with =, +, - or @ gets an apostrophe in front, so that a spreadsheet
+    // does not run it as a formula, and one holding a quote is put in quotes, with
+    // its quotes doubled. The header line comes first when asked for. Marks are not
+    // part of a row's texts and are not copied.
     QString tabSeparated(int first, int last, bool withHeader) const;
 
     // This computer's addresses and networks, as the window last looked them up.

@@ -105,7 +105,8 @@ int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFo
             else
                 PrintError(u"the network is unusable, the watch goes on: "_s + why.split(u'\n').join(u" / "_s));
         },
-        [] { return StopRequested(); },
+        // Reporting is all a watch does: once its output is lost it ends.
+        [] { return StopRequested() || OutputFailed(); },
     };
     if (session.watch(interval, handlers) != SetupSession::Outcome::Done)
         return socketError(session);

@@ -18,6 +18,9 @@ enum ExitCode : int {
     NoAcknowledgementExit = 1, // some device did not acknowledge
     UsageExit = 2,             // invalid input or usage; nothing was sent
     SocketErrorExit = 3,
+    // Done, but standard output could not be written: the same code as a socket
+    // that cannot be used, the other way a command fails for want of the system.
+    OutputErrorExit = 3,
     // apply and assign stopped by a signal exit with 128 and its number, as shells
     // report it: 130 for SIGINT, 143 for SIGTERM (StopSignalExitCode).
 };

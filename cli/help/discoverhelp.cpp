@@ -45,7 +45,7 @@ CommandHelp DiscoverHelp()
             Paragraph(u"A watch outlives the network: while no request can go out (cable pulled, address lost) "
                       u"rounds hear nothing, so devices go and come back with it; standard error says once that "
                       u"the network is unusable and once that it is back. Only a socket that cannot be opened at "
-                      u"the start ends it with exit code 3."_s),
+                      u"the start ends it with exit code 3, and output that can no longer be written."_s),
             DeviceTextNote(),
         },
         {

@@ -30,7 +30,8 @@ QList<HelpBlock> exitCodes()
         Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device); provision: "
                      u"not every device verified by the time-out"_s),
         Item(u"2"_s, u"invalid input or usage; nothing was sent"_s),
-        Item(u"3"_s, u"socket error, e.g. port 9100 already in use, or no network for 30 seconds (apply, assign)"_s),
+        Item(u"3"_s, u"socket error, e.g. port 9100 already in use, or no network for 30 seconds (apply, assign); "
+                     u"or standard output could not be written (a full disk, a closed pipe)"_s),
         Item(u"129, 130, 143"_s, u"apply, assign: stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; every device not "
                                  u"acknowledged yet is listed as \"interrupted\" or \"not sent\"; provision: "
                                  u"every device not verified with its last state"_s),

@@ -29,7 +29,7 @@ def test_lists_devices_unchanged(fake, run_module, listed, check_mode):
     [
         (2, "ranvo-setup: option \"--wait\" needs a value\n", "option \"--wait\" needs a value"),
         (3, "ranvo-setup: port 9100 is in use by ranvo-setup (pid 4242)\n", "port 9100 is in use by ranvo-setup"),
-        (3, "", "exit code 3 (socket error)"),
+        (3, "", "exit code 3 (socket error, or output not written)"),
     ],
 )
 def test_errors_fail_with_the_message(fake, run_module, rc, stderr, expected):

@@ -821,16 +821,30 @@ void TestForm1::copyRow_data()
 
     const QString rest = u"\t192.0.2.1:80\t02:52:00:00:00:01\n"_s;
     QTest::newRow("plain") << QByteArray("Lab") << u"Lab"_s + rest;
-    QTest::newRow("tab") << QByteArray("Tab\there") << u"\"Tab\there\""_s + rest;
-    QTest::newRow("line feed") << QByteArray("Line\nbreak") << u"\"Line\nbreak\""_s + rest;
-    QTest::newRow("carriage return") << QByteArray("Cr\rhere") << u"\"Cr\rhere\""_s + rest;
+    // Every cell as the list shows it: a device's controls reach no terminal the
+    // row is pasted into, and nothing is pasted that was not seen.
+    QTest::newRow("ESC sequence") << QByteArray("Red\x1b[31m") << u"Red\\x1b[31m"_s + rest;
+    QTest::newRow("C1 control") << QByteArray("Lab\x9b"
+                                              "2J")
+                                << u"Lab\\x9b2J"_s + rest;
+    QTest::newRow("CR LF") << QByteArray("Cr\r\nLf") << u"Cr\\x0d\\x0aLf"_s + rest;
+    QTest::newRow("line feed") << QByteArray("Line\nbreak") << u"Line\\x0abreak"_s + rest;
+    QTest::newRow("tab") << QByteArray("Tab\there") << u"Tab\\x09here"_s + rest;
+    QTest::newRow("no-break space") << QByteArray("No\xa0"
+                                                  "break")
+                                    << u"No\\u00a0break"_s + rest;
+    // A quote still has the cell quoted: a spreadsheet would take a leading one for
+    // the start of a quoted field.
     QTest::newRow("quotes doubled") << QByteArray("Say \"hi\"") << u"\"Say \"\"hi\"\"\""_s + rest;
+    QTest::newRow("leading quote") << QByteArray("\"East\" Lab") << u"\"\"\"East\"\" Lab\""_s + rest;
     // A name a spreadsheet would run as a formula pastes as text.
     QTest::newRow("formula =") << QByteArray("=HYPERLINK(\"x\")") << u"\"'=HYPERLINK(\"\"x\"\")\""_s + rest;
     QTest::newRow("formula +") << QByteArray("+1+1") << u"'+1+1"_s + rest;
     QTest::newRow("formula -") << QByteArray("-2+3") << u"'-2+3"_s + rest;
     QTest::newRow("formula @") << QByteArray("@SUM(1)") << u"'@SUM(1)"_s + rest;
-    QTest::newRow("formula with a tab") << QByteArray("=1\t2") << u"\"'=1\t2\""_s + rest;
+    QTest::newRow("formula with a tab") << QByteArray("=1\t2") << u"'=1\\x092"_s + rest;
+    QTest::newRow("formula with an ESC") << QByteArray("-\x1b[2J") << u"'-\\x1b[2J"_s + rest;
+    QTest::newRow("sign after a control") << QByteArray("\r=1") << u"\\x0d=1"_s + rest;
     QTest::newRow("sign later in the name") << QByteArray("Lab=1-2") << u"Lab=1-2"_s + rest;
     QTest::newRow("space before the sign") << QByteArray(" =1") << u" =1"_s + rest;
 }
@@ -876,7 +890,7 @@ void TestForm1::copyAll()
     actions[1]->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"Name\tIP Address\tMac Address\n"
                                                    u"Lab\t192.0.2.1:80\t02:52:00:00:00:01\n"
-                                                   u"\"Tab\there\"\t192.0.2.2:80\t02:52:00:00:00:02\n"
+                                                   u"Tab\\x09here\t192.0.2.2:80\t02:52:00:00:00:02\n"
                                                    u"\"Say \"\"hi\"\"\"\t192.0.2.3:80\t02:52:00:00:00:03\n"
                                                    u"'@cmd\t192.0.2.4:80\t02:52:00:00:00:04\n"_s);
 }

@@ -24,7 +24,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +71,44 @@ QByteArray setAddressCommand(const QByteArray &macHex, const QByteArray &address
 {
     return QByteArray::fromHex("1b495020201b" + macHex + addressHex);
 }
+
+// Where the companion's standard output or standard error goes: the test's pipe, a
+// full disk, a descriptor the caller closed (`>&-`), or a pipe whose reader has
+// gone (`| head -1` after its line).
+enum class Sink { Read, Full, Closed, ReaderGone };
+
+// In the child, before the companion starts: only calls a forked child may make.
+void sendTo(Sink sink, int descriptor)
+{
+    switch (sink) {
+    case Sink::Read:
+        return;
+    case Sink::Full: {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, descriptor);
+        ::close(full);
+        return;
+    }
+    case Sink::Closed:
+        ::close(descriptor);
+        return;
+    case Sink::ReaderGone: {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], descriptor);
+            ::close(ends[1]);
+        }
+        return;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Sink)
+
+namespace {
 
 } // namespace
 
@@ -121,6 +161,8 @@ private Q_SLOTS:
     void watchMarksEveryDeviceOfAClash();
     void interruptedRunAccountsForEveryDevice_data();
     void interruptedRunAccountsForEveryDevice();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
 
 private:
     void verifyNothingSent();
@@ -1223,6 +1265,89 @@ void TestCli::interruptedRunAccountsForEveryDevice()
     QCOMPARE(firstLine(result.err), u"ranvo-setup: Stopped: 2 of 3 devices have no result."_s);
     // Nothing went out after the signal.
     QCOMPARE(m_devices->received().size(), 2);
+}
+
+void TestCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // PLAN is the plan file's path
+    QTest::addColumn<Sink>("out");
+    QTest::addColumn<Sink>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errFirstLine");
+    QTest::addColumn<QString>("printed"); // standard output, where the test reads it
+
+    const QString full = u"ranvo-setup: cannot write to standard output: No space left on device"_s;
+    const QString closed = u"ranvo-setup: cannot write to standard output: Bad file descriptor"_s;
+    const QString gone = u"ranvo-setup: cannot write to standard output: Broken pipe"_s;
+    const QStringList csv{u"--format"_s, u"csv"_s};
+    const QStringList json{u"--format"_s, u"json"_s};
+    const QStringList discover{u"discover"_s, u"--wait"_s, u"300"_s};
+
+    // Text, each listing format, a plan's lines and a command's result: every path
+    // to standard output.
+    QTest::newRow("help, disk full") << QStringList{u"help"_s} << Sink::Full << Sink::Read << 3 << full << QString();
+    QTest::newRow("--version, closed") << QStringList{u"--version"_s} << Sink::Closed << Sink::Read << 3 << closed
+                                       << QString();
+    QTest::newRow("help apply, reader gone")
+        << QStringList{u"help"_s, u"apply"_s} << Sink::ReaderGone << Sink::Read << 3 << gone << QString();
+    QTest::newRow("discover table, disk full") << discover << Sink::Full << Sink::Read << 3 << full << QString();
+    QTest::newRow("discover csv, closed") << discover + csv << Sink::Closed << Sink::Read << 3 << closed << QString();
+    QTest::newRow("discover json, reader gone")
+        << discover + json << Sink::ReaderGone << Sink::Read << 3 << gone << QString();
+    QTest::newRow("dry run, disk full") << QStringList{u"apply"_s, u"--dry-run"_s, u"PLAN"_s} << Sink::Full
+                                        << Sink::Read << 3 << full << QString();
+    QTest::newRow("acknowledged, closed") << QStringList{u"factory-defaults"_s, u"0A:0B:0C:0D:0E:0F"_s} << Sink::Closed
+                                          << Sink::Read << 3 << closed << QString();
+    // Reporting is all a watch does: it ends with its output instead of running on.
+    QTest::newRow("watch, reader gone") << QStringList{u"discover"_s, u"--watch"_s, u"1"_s} << Sink::ReaderGone
+                                        << Sink::Read << 3 << gone << QString();
+    // A command that failed anyway keeps the code that says how.
+    QTest::newRow("not acknowledged, disk full") << QStringList{u"apply"_s, u"PLAN"_s, u"--format"_s, u"csv"_s}
+                                                 << Sink::Full << Sink::Read << 1 << full << QString();
+    // Standard error that cannot be written changes nothing, and ends nothing early.
+    QTest::newRow("both closed") << QStringList{u"help"_s} << Sink::Closed << Sink::Closed << 3 << QString()
+                                 << QString();
+    QTest::newRow("error output closed") << QStringList{u"--version"_s} << Sink::Read << Sink::Closed << 0 << QString()
+                                         << u"ranvo-setup "_s + QString::fromLatin1(RANVO_SETUP_VERSION) + u'\n';
+    QTest::newRow("usage error, error reader gone")
+        << QStringList{u"help"_s, u"nosuch"_s} << Sink::Read << Sink::ReaderGone << 2 << QString() << QString();
+}
+
+// Standard output that cannot be written is said once on standard error, and a
+// command that did all else it was asked exits with 3: a script never takes a cut
+// listing for the whole one.
+void TestCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Sink, out);
+    QFETCH(Sink, err);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errFirstLine);
+    QFETCH(QString, printed);
+    // The one device of the plan never acknowledges.
+    const PlanFile plan("02:00:00:00:00:01,10.1.2.31\n");
+    QVERIFY(plan.isWritten());
+    arguments.replaceInStrings(u"PLAN"_s, plan.path());
+    // The system's reasons in their own words, not in the test machine's language.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+
+    CompanionProcess cli;
+    cli.setEnvironment(environment);
+    cli.setChildProcessModifier([out, err] {
+        sendTo(out, STDOUT_FILENO);
+        sendTo(err, STDERR_FILENO);
+        // As a shell starts it, whatever this test's own process does with the signal.
+        ::signal(SIGPIPE, SIG_DFL);
+    });
+    cli.start(arguments);
+    const CompanionProcess::Result result = cli.finish();
+
+    QVERIFY2(result.finished, qPrintable(result.err));
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(firstLine(result.err), errFirstLine);
+    QCOMPARE(result.err.count(u"cannot write"_s), errFirstLine.isEmpty() ? 0 : 1);
+    QCOMPARE(result.out, printed);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

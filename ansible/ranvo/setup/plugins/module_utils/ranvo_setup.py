@@ -18,7 +18,7 @@ EXIT_MEANINGS = {
     0: "done",
     1: "no acknowledgement, or not every device verified",
     2: "invalid input or usage; nothing was sent",
-    3: "socket error",
+    3: "socket error, or output not written",
     130: "stopped by SIGINT",
     143: "stopped by SIGTERM",
 }
