@@ -26,7 +26,10 @@ bool outputFailed = false;
 void outputFailure(int error)
 {
     outputFailed = true;
-    PrintError(u"cannot write to standard output: "_s + QString::fromLocal8Bit(std::strerror(error)));
+    // A reader that has gone (`| head -1`) left by the caller's own choice: the exit
+    // code says the output was cut, with no message about it on the terminal.
+    if (error != EPIPE)
+        PrintError(u"cannot write to standard output: "_s + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -49,8 +52,8 @@ void GuardStandardStreams()
     }
 #endif
 #if defined(SIGPIPE)
-    // A reader that has gone (`| head -1`) is a failed write like any other: said,
-    // and in the exit code, not a death by signal in the middle of a command.
+    // A reader that has gone (`| head -1`) is a failed write like any other, in the
+    // exit code, not a death by signal in the middle of a command.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     // Every write is flushed at once anyway; unbuffered, a failed one leaves no

@@ -13,8 +13,9 @@
 // output while the program still runs.
 //
 // Standard output that cannot be written (a full disk, a descriptor the caller
-// closed, a pipe whose reader has gone) is said once on standard error, and
-// nothing more is written to it: a listing with a hole in it would read as whole.
+// closed) is said once on standard error, and nothing more is written to it: a
+// listing with a hole in it would read as whole. A pipe whose reader has gone is
+// such a failure too, but not said: the caller closed it.
 // The command then fails (OutputFailed). Standard error that cannot be written is
 // not said anywhere: there is nowhere left to say it.
 namespace Ranvo::Cli {

@@ -108,10 +108,6 @@ void sendTo(Sink sink, int descriptor)
 
 Q_DECLARE_METATYPE(Sink)
 
-namespace {
-
-} // namespace
-
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -1278,7 +1274,7 @@ void TestCli::outputThatCannotBeWritten_data()
 
     const QString full = u"ranvo-setup: cannot write to standard output: No space left on device"_s;
     const QString closed = u"ranvo-setup: cannot write to standard output: Bad file descriptor"_s;
-    const QString gone = u"ranvo-setup: cannot write to standard output: Broken pipe"_s;
+    const QString gone; // the caller closed it: said by the exit code alone
     const QStringList csv{u"--format"_s, u"csv"_s};
     const QStringList json{u"--format"_s, u"json"_s};
     const QStringList discover{u"discover"_s, u"--wait"_s, u"300"_s};
@@ -1313,8 +1309,8 @@ void TestCli::outputThatCannotBeWritten_data()
         << QStringList{u"help"_s, u"nosuch"_s} << Sink::Read << Sink::ReaderGone << 2 << QString() << QString();
 }
 
-// Standard output that cannot be written is said once on standard error, and a
-// command that did all else it was asked exits with 3: a script never takes a cut
+// Standard output that cannot be written is said once on standard error (unless
+// its reader has gone), and a command that did all else it was asked exits with 3: a script never takes a cut
 // listing for the whole one.
 void TestCli::outputThatCannotBeWritten()
 {
