@@ -446,20 +446,24 @@ void TForm1::factTimerTimer()
 {
     factTimer.stop();
     m_ledger.noteTimedOut(Acknowledgement::FactoryDefaults);
-    ShowError(this, u"Failed to set Factory Defaults\n"
-                    u"Factory Defaults must be set within 2 minutes of Ranvo powering up"_s);
+    ShowError(this,
+              u"Failed to set Factory Defaults\n"
+              u"Factory Defaults must be set within 2 minutes of Ranvo powering up"_s,
+              &m_factoryDefaults.timeoutBox);
 }
 
 void TForm1::ipTimerTimer()
 {
     ipTimer.stop();
     m_ledger.noteTimedOut(Acknowledgement::SetAddress);
-    ShowError(this, u"Could not set IP Address.\n"
-                    u"Click Launch Browser to set IP Address\n"
-                    u"\n"
-                    u"Possible cause:\n"
-                    u"1. IP Address must be set within 2 minutes of Ranvo powering up.\n"
-                    u"2. IP Address has been set by a DHCP server."_s);
+    ShowError(this,
+              u"Could not set IP Address.\n"
+              u"Click Launch Browser to set IP Address\n"
+              u"\n"
+              u"Possible cause:\n"
+              u"1. IP Address must be set within 2 minutes of Ranvo powering up.\n"
+              u"2. IP Address has been set by a DHCP server."_s,
+              &m_setAddress.timeoutBox);
 }
 
 void TForm1::factoryDefaultsAcknowledged()
@@ -490,8 +494,12 @@ void TForm1::acknowledged(Acknowledgement kind, const QString &text)
         break;
     case CommandLedger::Verdict::Late:
         // The time-out has been told, but the device did take the command: that is
-        // true, and it now needs its power cycle.
+        // true, and it now needs its power cycle. A time-out box still open says the
+        // opposite and is no longer true: it goes before the success box shows, so it
+        // is not what is left on screen once that is closed.
         qCDebug(lcDatagram, "an acknowledgement after its command's second: taken as that command's late answer");
+        if (queue.timeoutBox)
+            queue.timeoutBox->reject();
         break;
     }
     // A device no longer listed (the list was cleared) has no row to mark; the

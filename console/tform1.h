@@ -11,7 +11,9 @@
 #include "protocol/devicedatagrams.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -104,7 +106,8 @@ private:
     // to it are over (CommandLedger).
     struct CommandQueue
     {
-        QTimer *timeout = nullptr; // factTimer or ipTimer
+        QTimer *timeout = nullptr;    // factTimer or ipTimer
+        QPointer<QDialog> timeoutBox; // the time-out box, while it is shown
         QTimer hold;
         QList<Command> held;
         std::optional<Command> sent;

@@ -53,7 +53,8 @@ protected:
     }
 };
 
-void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text,
+             QPointer<QDialog> *shown = nullptr)
 {
     ScreenCentredMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     // Texts can carry what a device or the system said: never read them as markup.
@@ -63,6 +64,8 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, co
     // The icon says what kind of message this is; a screen reader says it in words.
     if (auto *iconLabel = box.findChild<QLabel *>(u"qt_msgboxex_icon_label"_s))
         iconLabel->setAccessibleName(icon == QMessageBox::Critical ? u"Error"_s : u"Information"_s);
+    if (shown)
+        *shown = &box;
     box.exec();
 }
 
@@ -76,6 +79,11 @@ void ShowInformation(QWidget *parent, const QString &text)
 void ShowError(QWidget *parent, const QString &text)
 {
     showBox(parent, QMessageBox::Critical, u"Error"_s, text);
+}
+
+void ShowError(QWidget *parent, const QString &text, QPointer<QDialog> *shown)
+{
+    showBox(parent, QMessageBox::Critical, u"Error"_s, text, shown);
 }
 
 void ShowApplicationError(QWidget *parent, const QString &text)

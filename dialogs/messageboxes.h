@@ -3,10 +3,10 @@
 
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringView>
-
-class QWidget;
 
 // The program's message boxes: modal, an icon, a caption taken from the kind of box,
 // a fixed text shown as plain text, and an OK button that Enter and Esc both press.
@@ -14,6 +14,9 @@ namespace Ranvo {
 
 void ShowInformation(QWidget *parent, const QString &text);
 void ShowError(QWidget *parent, const QString &text);
+// As ShowError; `*shown` points to the box for as long as it is shown, so that the
+// box can be closed once what it says is no longer true.
+void ShowError(QWidget *parent, const QString &text, QPointer<QDialog> *shown);
 
 // Failures a handler did not expect (socket errors) are shown under the program's
 // title rather than "Error", ending in a full stop.

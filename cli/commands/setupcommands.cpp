@@ -26,6 +26,9 @@ const QString PowerCycleNotice = u"This Ranvo needs to be power cycled for the c
 // How long apply and assign wait for a network that went away before giving up.
 constexpr std::chrono::seconds PlanOutageLimit{30};
 
+const QString LateAcknowledgementNote =
+    u"The acknowledgement came late: after one second, within the two seconds in which it still counts."_s;
+
 const QString SetAddressCauses = u"Possible causes: the device was powered up more than 2 minutes ago, "
                                  u"or a DHCP server has set its address."_s;
 
@@ -40,6 +43,17 @@ int noAcknowledgement(const QString &possibleCause)
     PrintError(u"No acknowledgement from the device within one second."_s);
     PrintLine(stderr, possibleCause);
     return NoAcknowledgementExit;
+}
+
+// The success lines of set-address and factory-defaults; an answer that came after
+// the one-second wait still counts, and standard error says it was late.
+int acknowledgedExit(const QString &success, SetupSession::Outcome outcome)
+{
+    PrintLine(stdout, success);
+    PrintLine(stdout, PowerCycleNotice);
+    if (outcome == SetupSession::Outcome::LateAcknowledgement)
+        PrintLine(stderr, LateAcknowledgementNote);
+    return SuccessExit;
 }
 
 // The lines of a run stopped by a signal at entry `stopped`: that one interrupted
@@ -116,11 +130,11 @@ int RunWatch(std::chrono::seconds interval, int goneAfterMissedRounds, ListingFo
 int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
 {
     SetupSession session;
-    switch (session.sendCommand(BuildSetAddressCommand(mac, address), Acknowledgement::SetAddress)) {
+    switch (const auto outcome =
+                session.sendCommand(BuildSetAddressCommand(mac, address), Acknowledgement::SetAddress)) {
     case SetupSession::Outcome::Done:
-        PrintLine(stdout, u"IP Address has been changed successfully"_s);
-        PrintLine(stdout, PowerCycleNotice);
-        return SuccessExit;
+    case SetupSession::Outcome::LateAcknowledgement:
+        return acknowledgedExit(u"IP Address has been changed successfully"_s, outcome);
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(SetAddressCauses);
     case SetupSession::Outcome::Interrupted: // not asked to stop
@@ -133,11 +147,11 @@ int RunSetAddress(const MacAddress &mac, const Ipv4Octets &address)
 int RunFactoryDefaults(const MacAddress &mac)
 {
     SetupSession session;
-    switch (session.sendCommand(BuildFactoryDefaultsCommand(mac), Acknowledgement::FactoryDefaults)) {
+    switch (const auto outcome =
+                session.sendCommand(BuildFactoryDefaultsCommand(mac), Acknowledgement::FactoryDefaults)) {
     case SetupSession::Outcome::Done:
-        PrintLine(stdout, u"Factory Defaults Set Successfully"_s);
-        PrintLine(stdout, PowerCycleNotice);
-        return SuccessExit;
+    case SetupSession::Outcome::LateAcknowledgement:
+        return acknowledgedExit(u"Factory Defaults Set Successfully"_s, outcome);
     case SetupSession::Outcome::NoAcknowledgement:
         return noAcknowledgement(u"Factory Defaults must be set within 2 minutes of Ranvo powering up."_s);
     case SetupSession::Outcome::Interrupted: // not asked to stop
@@ -204,7 +218,10 @@ int RunPlan(const SetupPlan &plan, ListingFormat format, bool dryRun)
         }
         if (i == 0)
             Write(stdout, PlanHeader(format, false));
-        const bool acknowledged = outcome == SetupSession::Outcome::Done;
+        // A late answer counts as the window counts it; the result's words stay the
+        // two a script reads.
+        const bool acknowledged =
+            outcome == SetupSession::Outcome::Done || outcome == SetupSession::Outcome::LateAcknowledgement;
         unacknowledged += acknowledged ? 0 : 1;
         Write(stdout,
               PlanResultLine(format, entry, acknowledged ? PlanResult::Acknowledged : PlanResult::NoAcknowledgement));

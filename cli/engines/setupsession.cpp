@@ -209,12 +209,12 @@ SetupSession::Outcome SetupSession::sendCommand(const DeviceCommand &command, Ac
     if (const Outcome waited = waitOutEarlierAnswers(stopRequested); waited != Outcome::Done)
         return waited;
     QObject listening;
-    bool acknowledged = false;
-    listenFor(expected, &listening, &acknowledged);
+    Answer answer = Answer::None;
+    listenFor(expected, &listening, &answer);
     if (!broadcast(command))
         return Outcome::SocketFailure;
     m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
-    return awaitAcknowledgement(expected, acknowledged, stopRequested);
+    return awaitAcknowledgement(expected, answer, stopRequested);
 }
 
 SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand &command, Acknowledgement expected,
@@ -223,11 +223,11 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
     if (const Outcome waited = waitOutEarlierAnswers(handlers.stopRequested); waited != Outcome::Done)
         return waited;
     QObject listening;
-    bool acknowledged = false;
-    listenFor(expected, &listening, &acknowledged);
+    Answer answer = Answer::None;
+    listenFor(expected, &listening, &answer);
     if (broadcast(command)) {
         m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
-        return awaitAcknowledgement(expected, acknowledged, handlers.stopRequested);
+        return awaitAcknowledgement(expected, answer, handlers.stopRequested);
     }
     if (m_endpoint.sendError() != SendError::NoUsableInterface)
         return Outcome::SocketFailure;
@@ -260,7 +260,7 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
         // command then.
         m_ledger.noteSent(expected, command, CommandLedger::Clock::now());
         handlers.networkChanged(true, {});
-        return awaitAcknowledgement(expected, acknowledged, handlers.stopRequested);
+        return awaitAcknowledgement(expected, answer, handlers.stopRequested);
     case InterruptedCode:
         return Outcome::Interrupted;
     default:
@@ -268,20 +268,21 @@ SetupSession::Outcome SetupSession::sendCommandThroughOutage(const DeviceCommand
     }
 }
 
-void SetupSession::listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged)
+void SetupSession::listenFor(Acknowledgement expected, const QObject *context, Answer *answer)
 {
-    m_endpoint.connectReceiver(context, [this, acknowledged, expected](const QByteArray &datagram) {
+    m_endpoint.connectReceiver(context, [this, answer, expected](const QByteArray &datagram) {
         const Acknowledgement kind = RecognizeAcknowledgement(datagram);
         if (kind == Acknowledgement::None)
             return;
         switch (m_ledger.take(kind, EarliestDeparture())) {
         case CommandLedger::Verdict::InTime:
             if (kind == expected)
-                *acknowledged = true;
+                *answer = Answer::InTime;
             break;
         case CommandLedger::Verdict::Late:
-            qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late one, "
-                                "not as an acknowledgement within the second");
+            qCDebug(lcDatagram, "an acknowledgement came after the command's second: taken as its late answer");
+            if (kind == expected)
+                *answer = Answer::Late;
             break;
         case CommandLedger::Verdict::Repeat:
         case CommandLedger::Verdict::Unasked:
@@ -290,7 +291,7 @@ void SetupSession::listenFor(Acknowledgement expected, const QObject *context, b
     });
 }
 
-SetupSession::Outcome SetupSession::awaitAcknowledgement(Acknowledgement expected, const bool &acknowledged,
+SetupSession::Outcome SetupSession::awaitAcknowledgement(Acknowledgement expected, const Answer &answer,
                                                          const std::function<bool()> &stopRequested)
 {
     // The whole second is waited out even once the acknowledgement is in. An
@@ -298,18 +299,27 @@ SetupSession::Outcome SetupSession::awaitAcknowledgement(Acknowledgement expecte
     // twice, a late one, or a copy through a slower card, must arrive while this
     // command is still the one on the wire: taken here, never for the next command's,
     // be it the next device of a plan or the next run of a script.
-    const bool interrupted = waitUnlessStopped(AcknowledgementWait, stopRequested);
-    const bool inTime = acknowledged;
-    const Outcome outcome = inTime ? Outcome::Done : interrupted ? Outcome::Interrupted : Outcome::NoAcknowledgement;
-    if (interrupted)
-        return outcome;
+    if (waitUnlessStopped(AcknowledgementWait, stopRequested))
+        return answer == Answer::InTime ? Outcome::Done : Outcome::Interrupted;
     m_ledger.noteTimedOut(expected);
 
-    // The result is settled; what comes in now is this command's late answer or a
-    // copy of one, and is heard here rather than by the next command or run.
+    // What comes in now is this command's late answer or a copy of one, heard here
+    // rather than by the next command or run, answered or not. A command not yet
+    // answered may still be: the ledger takes its late answer as the window does, so
+    // both say the same of the same device, and only once no answer can still come is
+    // it known that none came.
+    bool stopped = false;
     if (const auto remaining = m_ledger.holdUntilQuiet(EarliestDeparture()); remaining > 0ms)
-        waitUnlessStopped(remaining, stopRequested);
-    return outcome;
+        stopped = waitUnlessStopped(remaining, stopRequested);
+    switch (answer) {
+    case Answer::InTime:
+        return Outcome::Done;
+    case Answer::Late:
+        return Outcome::LateAcknowledgement;
+    case Answer::None:
+        break;
+    }
+    return stopped ? Outcome::Interrupted : Outcome::NoAcknowledgement;
 }
 
 } // namespace Ranvo::Cli

@@ -26,6 +26,7 @@ class SetupSession
 public:
     enum class Outcome {
         Done,
+        LateAcknowledgement, // a command's answer came after its second, within the late span
         NoAcknowledgement,
         SocketFailure, // errorString() says why
         Interrupted,   // stopRequested() said so before an acknowledgement came
@@ -66,11 +67,14 @@ public:
 
     // Broadcasts a command and waits one second for the acknowledgement of its kind.
     // An acknowledgement names no device: the whole second is waited out, and one of
-    // that kind within it counts, however many come. Then it listens on until the
-    // ledger says no answer can still come (LateAnswerSpan from the send), so that
-    // a late answer or copy is heard as this command's (it does not count) and
-    // never as the next command's or the next run's. Interrupted returns at once.
-    // stopRequested, when given, is polled a few times a second during the wait.
+    // that kind within it counts, however many come (Done). Then it listens on until
+    // the ledger says no answer can still come (LateAnswerSpan from the send), so
+    // that a late answer or copy is heard as this command's and never as the next
+    // command's or the next run's. Without an answer within the second, the ledger's
+    // late answer counts as the window counts it (LateAcknowledgement); with none
+    // by then, NoAcknowledgement. Interrupted returns at once: during the second, or
+    // during the wait after it with no answer yet. stopRequested, when given, is
+    // polled a few times a second during the wait.
     // Before the first command of a run, when two cards share a network, the copy
     // window is waited out with the socket open (waitOutEarlierAnswers).
     Outcome sendCommand(const DeviceCommand &command, Acknowledgement expected,
@@ -114,12 +118,18 @@ private:
     // that does not exist.
     bool broadcast(QByteArrayView datagram);
     bool broadcastDiscoveryRequest();
+    // What the ledger made of the `expected` command's answer so far.
+    enum class Answer {
+        None,
+        InTime,
+        Late,
+    };
     // Hands every acknowledgement to the ledger until `context` is destroyed, and sets
-    // *acknowledged once it takes one as the `expected` command's answer in time.
-    void listenFor(Acknowledgement expected, const QObject *context, bool *acknowledged);
+    // *answer once it takes one as the `expected` command's answer, in time or late.
+    void listenFor(Acknowledgement expected, const QObject *context, Answer *answer);
     // Waits the one second from a command's send, then until the ledger says no
-    // answer can still come; `acknowledged` is listenFor's flag.
-    Outcome awaitAcknowledgement(Acknowledgement expected, const bool &acknowledged,
+    // answer can still come; `answer` is listenFor's.
+    Outcome awaitAcknowledgement(Acknowledgement expected, const Answer &answer,
                                  const std::function<bool()> &stopRequested);
 
     // Only answers from the devices' port, and none before this run's first request.

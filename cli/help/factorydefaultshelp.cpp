@@ -16,8 +16,8 @@ CommandHelp FactoryDefaultsHelp()
         {},
         {
             Paragraph(u"Restores the factory settings of the device with this MAC and waits one second for its "
-                      u"acknowledgement. On success it says so and that the device needs a power cycle for the "
-                      u"change."_s),
+                      u"acknowledgement; one up to two seconds late still counts. On success it says so and that "
+                      u"the device needs a power cycle for the change."_s),
             MacNote(),
             PowerUpNote(),
             AcknowledgementNote(),

@@ -37,9 +37,10 @@ HelpBlock AcknowledgementNote()
     return Paragraph(
         u"An acknowledgement does not say which device sent it, so each command waits out its whole second, and an "
         u"acknowledgement of the right kind within it counts, however many come. Then it listens on until two "
-        u"seconds after its send before the next command goes out or the run ends, so each command takes 2.25 "
-        u"seconds: an answer up to two seconds late is heard as its own late one (it does not count, the result "
-        u"stays \"no acknowledgement\") and never taken for the next command's or the next run's. Only datagrams "
+        u"seconds after its send before the next command goes out or the run ends, answered or not, so each "
+        u"command takes 2.25 seconds: an answer up to two seconds late is its own late one, counts as the window "
+        u"counts it (set-address and factory-defaults say on standard error that it came late), and is never "
+        u"taken for the next command's or the next run's. Only datagrams "
         u"from port 9100, the devices' port, and none that arrive before the run's first command count. Where two "
         u"of this computer's cards are on one network, every answer comes back through both, the second copy up "
         u"to two seconds late: a copy within a run is recognised, and a run waits two seconds before its first "

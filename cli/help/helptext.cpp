@@ -27,8 +27,10 @@ QList<HelpBlock> exitCodes()
 {
     return {
         Item(u"0"_s, u"success (discover: also when no device answered)"_s),
-        Item(u"1"_s, u"no acknowledgement within one second (apply, assign: from some device); provision: "
-                     u"not every device verified by the time-out"_s),
+        Item(u"1"_s,
+             u"no acknowledgement, neither within one second nor late (up to two seconds after the send) (apply, "
+             u"assign: from some device); provision: "
+             u"not every device verified by the time-out"_s),
         Item(u"2"_s, u"invalid input or usage; nothing was sent"_s),
         Item(u"3"_s, u"socket error, e.g. port 9100 already in use, or no network for 30 seconds (apply, assign); "
                      u"or standard output could not be written (a full disk, a closed pipe)"_s),

@@ -16,7 +16,7 @@ CommandHelp SetAddressHelp()
         {},
         {
             Paragraph(u"Gives the device with this MAC the IPv4 address ADDRESS (dotted, e.g. 192.168.1.20) "
-                      u"and waits one second for its acknowledgement. On "
+                      u"and waits one second for its acknowledgement; one up to two seconds late still counts. On "
                       u"success it says so and that the device needs a power cycle for the change."_s),
             UsableAddressNote(),
             MacNote(),

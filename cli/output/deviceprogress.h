@@ -30,7 +30,7 @@ enum class ProgressReport {
     PowerCycle,     // names no device: `count` devices have their address waiting
     NotFound,       // final: never heard
     Heard,          // final: heard, nothing sent yet
-    AddressWaiting, // final: its address went out; it takes it at its next power cycle
+    AddressWaiting, // final: its address went out; a power cycle shows whether it took it
     WouldSend,      // final, in a dry run: heard at another address, its address would go out
 };
 

@@ -28,8 +28,11 @@ QString note(const ProvisionEvent &event)
     switch (event.report) {
     case ProgressReport::Verified:
         break;
+    // An acknowledgement names no device and is only counted for the bench: of one
+    // device, all that is known is that its address went out, until it announces it.
     case ProgressReport::Sent:
-        text = u"its address went out; it takes it at its next power cycle"_s;
+        text = u"its address went out, with no acknowledgement naming it: its next power cycle shows whether it "
+               u"took it"_s;
         break;
     case ProgressReport::OtherAddress:
         text = u"neither its first nor its planned address, perhaps a DHCP server's"_s;
@@ -60,7 +63,7 @@ QString note(const ProvisionEvent &event)
         text = u"its address was not sent yet"_s;
         break;
     case ProgressReport::AddressWaiting:
-        text = u"address waiting, power-cycle it: it takes the planned address when it starts"_s;
+        text = u"address sent, with no acknowledgement naming it: power-cycle it to see whether it took it"_s;
         break;
     case ProgressReport::WouldSend:
         text = u"its address would be sent"_s;

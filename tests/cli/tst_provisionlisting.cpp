@@ -74,11 +74,15 @@ void TestProvisionListing::eventLines_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QString>("json"); // the object's keys other than time, in order
 
+    // An acknowledgement names no device: what a device was sent is all that is known
+    // of it until it announces its planned address.
     QTest::newRow("sent") << sampleEvent(ProgressReport::Sent)
                           << u"sent,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,false,"
-                             "its address went out; it takes it at its next power cycle,\n"_s
+                             "\"its address went out, with no acknowledgement naming it: its next power cycle shows "
+                             "whether it took it\",\n"_s
                           << u"address=192.168.1.100 event=sent final=false mac=02:00:00:00:0A:01 name=Rack-A "
-                             "note=its address went out; it takes it at its next power cycle planned=10.0.0.21"_s;
+                             "note=its address went out, with no acknowledgement naming it: its next power cycle shows "
+                             "whether it took it planned=10.0.0.21"_s;
     QTest::newRow("address in use, held by a device with controls in its name")
         << sampleEvent(ProgressReport::AddressInUse)
         << u"address in use,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,false,"
@@ -103,9 +107,11 @@ void TestProvisionListing::eventLines_data()
     QTest::newRow("final: address waiting")
         << sampleEvent(ProgressReport::AddressWaiting, true)
         << u"address waiting,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,true,"
-           "\"not verified: address waiting, power-cycle it: it takes the planned address when it starts\",\n"_s
+           "\"not verified: address sent, with no acknowledgement naming it: power-cycle it to see whether it "
+           "took it\",\n"_s
         << u"address=192.168.1.100 event=address waiting final=true mac=02:00:00:00:0A:01 name=Rack-A "
-           "note=not verified: address waiting, power-cycle it: it takes the planned address when it starts "
+           "note=not verified: address sent, with no acknowledgement naming it: power-cycle it to see whether it "
+           "took it "
            "planned=10.0.0.21"_s;
     QTest::newRow("final: shared MAC")
         << sampleEvent(ProgressReport::SharedMac, true)

@@ -7,13 +7,16 @@
 #include "tests/support/tracecatcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -530,8 +533,10 @@ void TestForm1::acknowledgementAnswersItsCommand_data()
 
     // Steps: "click N" selects row N and presses the command's button; "select N";
     // "ack" and "other ack" hand the window the command's acknowledgement or the
-    // other command's; "timeout" waits for the command's time-out box; "clear"
-    // clears the list; "relist" lists the three devices again, in the reverse order.
+    // other command's; "timeout" waits for the command's time-out box; "ack over
+    // timeout" waits for it too and hands the acknowledgement while it is still
+    // open; "clear" clears the list; "relist" lists the three devices again, in the
+    // reverse order.
     const struct
     {
         const char *name;
@@ -565,6 +570,14 @@ void TestForm1::acknowledgementAnswersItsCommand_data()
         // The device did take the command after all: that is true, and said.
         row("late answer after the time-out")
             << QStringList{u"click 2"_s, u"timeout"_s, u"ack"_s, u"ack"_s} << QList<int>{2}
+            << QStringList{failure, success} << secondMarked << QStringList{u"late"_s, u"repeat"_s};
+        // The time-out box is no longer true once the answer is in: it goes before
+        // the success box shows, so the person is not left looking at a failure.
+        row("late answer while the time-out box is open")
+            << QStringList{u"click 2"_s, u"ack over timeout"_s} << QList<int>{2} << QStringList{failure, success}
+            << secondMarked << QStringList{u"late"_s};
+        row("late answer while the time-out box is open, answered twice")
+            << QStringList{u"click 2"_s, u"ack over timeout"_s, u"ack"_s} << QList<int>{2}
             << QStringList{failure, success} << secondMarked << QStringList{u"late"_s, u"repeat"_s};
         // The second command waits until the first one's late answer can no longer
         // come, and gets its own second.
@@ -607,7 +620,33 @@ void TestForm1::acknowledgementAnswersItsCommand()
             m_form->UDPUDPRead(announcement(quint8(serial), "Dev" + QByteArray::number(serial)));
     };
     list({1, 2, 3});
-    ModalBoxCatcher catcher([&](QWidget *modal) { answerModal(catcher, modal); });
+    // Each box shown while another of the window's message boxes is still on screen,
+    // and each left on screen once the answer is handled: none should be.
+    QStringList together;
+    const auto describe = [](const QMessageBox *box) -> QString { return box->windowTitle() + u": "_s + box->text(); };
+    bool answerOverTimeout = false;
+    ModalBoxCatcher catcher([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *other = qobject_cast<QMessageBox *>(window); box && other && other != box && other->isVisible())
+                together << describe(box) + u" over "_s + describe(other);
+        }
+        if (!box || !answerOverTimeout || box->text() != failure) {
+            answerModal(catcher, modal);
+            return;
+        }
+        // The answer comes in while the time-out box waits for its OK, as a
+        // datagram would: from that box's event loop.
+        answerOverTimeout = false;
+        catcher.recordMessageBox(box);
+        QTimer::singleShot(0, m_form.get(), [&, timeoutBox = QPointer<QMessageBox>(box)] {
+            m_form->UDPUDPRead(ack);
+            if (timeoutBox && timeoutBox->isVisible()) {
+                together << describe(timeoutBox) + u" left open"_s;
+                timeoutBox->button(QMessageBox::Ok)->click();
+            }
+        });
+    });
 
     int timeouts = 0;
     for (const QString &step : steps) {
@@ -621,7 +660,8 @@ void TestForm1::acknowledgementAnswersItsCommand()
             m_form->UDPUDPRead(ack);
         } else if (step == u"other ack") {
             m_form->UDPUDPRead(otherAck);
-        } else if (step == u"timeout") {
+        } else if (step == u"timeout" || step == u"ack over timeout") {
+            answerOverTimeout = step != u"timeout";
             ++timeouts;
             QTRY_COMPARE_WITH_TIMEOUT(catcher.texts().count(failure), timeouts, 10000);
         } else if (step == u"clear") {
@@ -651,6 +691,7 @@ void TestForm1::acknowledgementAnswersItsCommand()
         QCOMPARE(box.icon, box.title == u"Information" ? QMessageBox::Information : QMessageBox::Critical);
     }
     QCOMPARE(shown, boxes);
+    QCOMPARE(together.join(u"; "_s), QString());
     QStringList listedNames;
     for (int row = 1; row <= 3; ++row)
         listedNames << m_form->cellText(row, DeviceGridModel::NameColumn);

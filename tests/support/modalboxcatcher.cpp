@@ -34,12 +34,18 @@ QStringList ModalBoxCatcher::texts() const
     return texts;
 }
 
+void ModalBoxCatcher::recordMessageBox(QWidget *modal)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        m_boxes.append({box->windowTitle(), box->text(), box->icon()});
+}
+
 void ModalBoxCatcher::acceptMessageBox(QWidget *modal)
 {
     auto *box = qobject_cast<QMessageBox *>(modal);
     if (!box)
         return;
-    m_boxes.append({box->windowTitle(), box->text(), box->icon()});
+    recordMessageBox(box);
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
     else

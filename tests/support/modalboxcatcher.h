@@ -36,6 +36,9 @@ public:
 
     // Records the box (if it is a message box) and presses OK.
     void acceptMessageBox(QWidget *modal);
+    // Records the box (if it is a message box) and leaves it open, for a test that
+    // looks at what happens while it is shown.
+    void recordMessageBox(QWidget *modal);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -852,34 +852,49 @@ void TestCli::secondAcknowledgementIsNoOthers()
 void TestCli::lateAcknowledgementIsNoOthers_data()
 {
     QTest::addColumn<QString>("delay");
-    QTest::addColumn<bool>("separateRuns");
+    QTest::addColumn<QString>("run"); // apply, or the single command run before the next
     QTest::addColumn<QString>("lateDeviceResult");
 
-    QTest::newRow("apply, 900ms") << u"900ms"_s << false << u"acknowledged"_s;
-    QTest::newRow("apply, 1500ms") << u"1500ms"_s << false << u"no acknowledgement"_s;
-    QTest::newRow("apply, 1900ms") << u"1900ms"_s << false << u"no acknowledgement"_s;
-    QTest::newRow("two set-address runs, 1500ms") << u"1500ms"_s << true << u"no acknowledgement"_s;
-    QTest::newRow("two set-address runs, 1900ms") << u"1900ms"_s << true << u"no acknowledgement"_s;
+    // An answer after the second but within the late span counts, as the window
+    // counts it, and is never the next device's.
+    QTest::newRow("apply, 900ms") << u"900ms"_s << u"apply"_s << u"acknowledged"_s;
+    QTest::newRow("apply, 1500ms") << u"1500ms"_s << u"apply"_s << u"acknowledged"_s;
+    QTest::newRow("apply, 1900ms") << u"1900ms"_s << u"apply"_s << u"acknowledged"_s;
+    QTest::newRow("two set-address runs, 900ms") << u"900ms"_s << u"set-address"_s << u"acknowledged"_s;
+    QTest::newRow("two set-address runs, 1500ms") << u"1500ms"_s << u"set-address"_s << u"acknowledged late"_s;
+    QTest::newRow("two set-address runs, 1900ms") << u"1900ms"_s << u"set-address"_s << u"acknowledged late"_s;
+    QTest::newRow("factory-defaults, then set-address, 1500ms")
+        << u"1500ms"_s << u"factory-defaults"_s << u"acknowledged late"_s;
 }
 
 // A device that acknowledges `delay` after the command, then two that take nothing:
-// an acknowledgement after the late device's second is not the next device's, within
-// one run or in the next run of a script.
+// an acknowledgement after the late device's second is its own (late) one, not the
+// next device's, within one run or in the next run of a script.
 void TestCli::lateAcknowledgementIsNoOthers()
 {
     QFETCH(QString, delay);
-    QFETCH(bool, separateRuns);
+    QFETCH(QString, run);
     QFETCH(QString, lateDeviceResult);
     QVERIFY2(m_devices->start({u"--device"_s, u"Late,192.0.2.50,80,02:00:00:00:00:31,"_s + delay, u"--device"_s,
                                u"Deaf,192.0.2.51,80,02:00:00:00:00:32,never"_s, u"--device"_s,
                                u"Deaf,192.0.2.52,80,02:00:00:00:00:33,never"_s}),
              qPrintable(m_devices->errorString()));
 
-    if (separateRuns) {
+    if (run != u"apply") {
+        const bool factoryDefaults = run == u"factory-defaults";
         const CompanionProcess::Result first =
-            CompanionProcess::run({u"set-address"_s, u"02:00:00:00:00:31"_s, u"192.0.2.61"_s});
+            CompanionProcess::run(factoryDefaults ? QStringList{run, u"02:00:00:00:00:31"_s}
+                                                  : QStringList{run, u"02:00:00:00:00:31"_s, u"192.0.2.61"_s});
         QVERIFY(first.finished);
-        QCOMPARE(first.exitCode, lateDeviceResult == u"acknowledged"_s ? 0 : 1);
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.out, (factoryDefaults ? u"Factory Defaults Set Successfully\n"_s
+                                             : u"IP Address has been changed successfully\n"_s)
+                                + u"This Ranvo needs to be power cycled for the change to take effect.\n"_s);
+        // Standard error says it was late, and only then.
+        QCOMPARE(first.err, lateDeviceResult == u"acknowledged late"
+                                ? u"The acknowledgement came late: after one second, within the two seconds in "
+                                  u"which it still counts.\n"_s
+                                : QString());
         const CompanionProcess::Result second =
             CompanionProcess::run({u"set-address"_s, u"02:00:00:00:00:32"_s, u"192.0.2.62"_s});
         QVERIFY(second.finished);

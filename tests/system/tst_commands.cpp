@@ -8,10 +8,12 @@
 #include "tests/support/modalboxcatcher.h"
 #include "tests/support/simulatorprocess.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void command_data();
     void command();
     void timeoutBoxDoesNotHoldAnswers();
+    void lateAnswerClosesTheTimeoutBox_data();
+    void lateAnswerClosesTheTimeoutBox();
     void acknowledgementMarksTheRowItWasSentFor();
     void setAddressCancelled();
     void sendsTheAddressAsShown();
@@ -251,6 +255,62 @@ void TestCommands::timeoutBoxDoesNotHoldAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 5000);
     QCOMPARE(boxes.texts(), QStringList{factoryDefaultsFailure});
     QVERIFY(listedWhileOpen);
+}
+
+void TestCommands::lateAnswerClosesTheTimeoutBox_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("success");
+
+    QTest::newRow("Factory Defaults") << u"Button2"_s << factoryDefaultsFailure << factoryDefaultsSuccess;
+    QTest::newRow("Set IP Address") << u"Button3"_s << setAddressFailure << setAddressSuccess;
+}
+
+// "Late" answers after 1.5 s, while the time-out box still waits for its OK: that box
+// is no longer true, and goes before the success box shows, so that the failure is
+// not what is left on screen.
+void TestCommands::lateAnswerClosesTheTimeoutBox()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, failure);
+    QFETCH(QString, success);
+
+    listDevices();
+    m_form->selectRow(4);
+    QPointer<QMessageBox> timeoutBox;
+    QStringList together; // boxes shown over the time-out box, or left open behind
+    ModalBoxCatcher catcher([&](QWidget *modal) {
+        if (modal->objectName() == u"ipForm") {
+            answerDialog(modal, {u"10"_s, u"0"_s, u"0"_s, u"7"_s}, "Button1");
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box && box->text() == failure) {
+            // Left open: the person has not pressed OK yet when the answer comes.
+            timeoutBox = box;
+            catcher.recordMessageBox(box);
+            return;
+        }
+        if (timeoutBox && timeoutBox->isVisible())
+            together << box->text() + u" over the time-out box"_s;
+        catcher.acceptMessageBox(modal);
+        // Nothing else closes a time-out box left open: the test does, so as not to hang.
+        QTimer::singleShot(0, &catcher, [&] {
+            if (timeoutBox && timeoutBox->isVisible()) {
+                together << u"the time-out box left open"_s;
+                timeoutBox->reject();
+            }
+        });
+    });
+
+    QTest::mouseClick(m_form->findChild<QPushButton *>(button), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 2, 5000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(catcher.texts(), (QStringList{failure, success}));
+    QCOMPARE(together.join(u"; "_s), QString());
+    QCOMPARE(name(4), u"* Late"_s);
 }
 
 // The user moved on while the device answered: the mark goes to the device that

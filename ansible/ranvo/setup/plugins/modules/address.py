@@ -82,7 +82,7 @@ address:
   returned: with state=present
   type: str
 acknowledged:
-  description: An acknowledgement came back within one second of sending.
+  description: An acknowledgement came back within one second of sending, or late, up to two seconds after it.
   returned: always
   type: bool
 power_cycle_needed:
