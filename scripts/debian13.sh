@@ -69,6 +69,9 @@ in_root() {
     unshare --mount --net --propagation private -- bash -euo pipefail -c '
         system=$1 commands=$2
         ip link set lo up
+        # The root a mount point of its own: ip makes the mounts of a network
+        # namespace it enters slaves of "/", which fails where "/" is a plain folder.
+        mount --bind "$system" "$system"
         mount -t proc proc "$system/proc"
         mount --rbind /dev "$system/dev"
         mount -t tmpfs tmpfs "$system/dev/shm"
