@@ -28,10 +28,10 @@ CommandHelp ProvisionHelp()
                               u"once; nothing is sent to it, and the bench's power-cycle prompt does not wait "
                               u"for it"_s),
         Item(u"gone"_s, u"not heard in N rounds in a row (--gone-after, default 3)"_s),
-        Item(u"power-cycle"_s, u"names no device: once every device heard has had its copies, how many have "
-                               u"their address waiting, e.g. \"212 devices have their address waiting: "
-                               u"power-cycle them\". Power-cycle the bench; a device that took its address "
-                               u"announces it when it starts"_s),
+        Item(u"power-cycle"_s, u"names no device: once every device heard has had its copies, how many were "
+                               u"sent their address and are not verified yet, e.g. \"212 devices were sent "
+                               u"their address: power-cycle them\". Power-cycle the bench; a device that took "
+                               u"its address announces it when it starts"_s),
         Paragraph(u"An acknowledgement names no device, so acknowledgements are only counted: a device is "
                   u"verified by what it announces after its power cycle, never by an acknowledgement. A device "
                   u"heard again after two silent rounds (a power cycle) at its old address was outside its two "

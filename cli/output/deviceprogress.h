@@ -27,7 +27,7 @@ enum class ProgressReport {
     SharedMac,      // its MAC answers from two addresses at once: nothing is sent to it
     Unplanned,      // heard, but not in the plan
     Gone,           // not heard in --gone-after rounds in a row
-    PowerCycle,     // names no device: `count` devices have their address waiting
+    PowerCycle,     // names no device: `count` devices were sent their address
     NotFound,       // final: never heard
     Heard,          // final: heard, nothing sent yet
     AddressWaiting, // final: its address went out; a power cycle shows whether it took it

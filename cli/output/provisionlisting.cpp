@@ -104,8 +104,8 @@ QString countOf(const ProvisionEvent &event)
 QString PowerCyclePrompt(qsizetype devices)
 {
     if (devices == 1)
-        return u"1 device has its address waiting: power-cycle it"_s;
-    return QString::number(devices) + u" devices have their address waiting: power-cycle them"_s;
+        return u"1 device was sent its address: power-cycle it"_s;
+    return QString::number(devices) + u" devices were sent their address: power-cycle them"_s;
 }
 
 QByteArray ProvisionHeader(ListingFormat format)

@@ -23,14 +23,15 @@ QByteArray ProvisionHeader(ListingFormat format);
 
 // One event. `address` is as heard (empty when never heard), `planned` empty for a
 // device not in the plan; "power-cycle" names no device (mac empty) and says in
-// `devices` how many have their address waiting. JSON is one compact object per line
+// `devices` how many were sent their address and are not verified yet. JSON is one compact object per line
 // with event, time, mac, name, address, planned, final and note; "address in use"
 // adds the device that announces the address as holder: {"name", "mac"}; "gone"
 // adds last_heard; "power-cycle" adds devices.
 QByteArray ProvisionEventLine(ListingFormat format, const ProvisionEvent &event);
 
-// The words of the bench-level prompt: "212 devices have their address waiting:
-// power-cycle them".
+// The words of the bench-level prompt: "212 devices were sent their address:
+// power-cycle them". Sent, not taken: an acknowledgement names no device, and only
+// what a device announces after its power cycle shows that it took its address.
 QString PowerCyclePrompt(qsizetype devices);
 
 // The live status for a terminal of `columns` x `rows`: the count per state, the

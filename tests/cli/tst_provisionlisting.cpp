@@ -94,9 +94,9 @@ void TestProvisionListing::eventLines_data()
     QTest::newRow("the bench's prompt names no device")
         << sampleEvent(ProgressReport::PowerCycle)
         << u"power-cycle,2026-12-14T10:15:02+01:00,,,,,false,"
-           "212 devices have their address waiting: power-cycle them,212\n"_s
+           "212 devices were sent their address: power-cycle them,212\n"_s
         << u"address= devices=212 event=power-cycle final=false mac= name= "
-           "note=212 devices have their address waiting: power-cycle them planned="_s;
+           "note=212 devices were sent their address: power-cycle them planned="_s;
     QTest::newRow("final: gone, with when it was last heard")
         << sampleEvent(ProgressReport::Gone, true)
         << u"gone,2026-12-14T10:15:02+01:00,02:00:00:00:0A:01,Rack-A,192.168.1.100,10.0.0.21,true,"

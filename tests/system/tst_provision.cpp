@@ -631,7 +631,7 @@ void TestProvision::statusOnATerminal()
         }
         return screen.screen().join('\n');
     };
-    QVERIFY2(QTest::qWaitFor([&] { return read().contains(">> 30 devices have their address waiting"); }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return read().contains(">> 30 devices were sent their address"); }, 30000),
              read().constData());
     // A status as tall as the terminal allows pushes the line above it into the
     // scrollback, once; no copy of the status ever goes there.
