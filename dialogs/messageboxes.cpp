@@ -76,11 +76,6 @@ void ShowInformation(QWidget *parent, const QString &text)
     showBox(parent, QMessageBox::Information, u"Information"_s, text);
 }
 
-void ShowError(QWidget *parent, const QString &text)
-{
-    showBox(parent, QMessageBox::Critical, u"Error"_s, text);
-}
-
 void ShowError(QWidget *parent, const QString &text, QPointer<QDialog> *shown)
 {
     showBox(parent, QMessageBox::Critical, u"Error"_s, text, shown);

@@ -13,10 +13,9 @@
 namespace Ranvo {
 
 void ShowInformation(QWidget *parent, const QString &text);
-void ShowError(QWidget *parent, const QString &text);
-// As ShowError; `*shown` points to the box for as long as it is shown, so that the
-// box can be closed once what it says is no longer true.
-void ShowError(QWidget *parent, const QString &text, QPointer<QDialog> *shown);
+// Where `shown` is given, `*shown` points to the box for as long as it is shown, so
+// that the box can be closed once what it says is no longer true.
+void ShowError(QWidget *parent, const QString &text, QPointer<QDialog> *shown = nullptr);
 
 // Failures a handler did not expect (socket errors) are shown under the program's
 // title rather than "Error", ending in a full stop.
